@@ -162,8 +162,10 @@ RunResult run(const fs::path& program, const RunOptions& options) {
     if (fd >= 0) close(fd);
   if (inFd >= 0) close(inFd);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.maxRssKiB = usage.ru_maxrss;
   if (WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

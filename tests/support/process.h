@@ -50,6 +50,7 @@ struct RunResult {
   bool timedOut = false; // the child was killed after timeoutSeconds
   std::string out;       // what it wrote to standard output
   std::string err;       // what it wrote to standard error
+  long maxRssKiB = 0;    // the child's peak resident set size
 };
 
 // Runs program with the options and waits for it. Standard output and error
