@@ -1,0 +1,29 @@
+#pragma once
+// The blockcheck command: reads a task and an answer, prints the verdict and
+// draws the answer on request. main only gathers the process's surroundings.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace blockcheck {
+
+// Exit statuses.
+inline constexpr int valid = 0;
+inline constexpr int faulty = 1;
+inline constexpr int trouble = 2;  // usage, unreadable or unwritable files, malformed text
+inline constexpr int noAnswer = 3;
+
+struct Surroundings {
+  std::istream& in;       // standard input, for "-"
+  std::ostream& out;      // verdicts, pictures, help
+  std::ostream& err;      // errors
+  bool terminal = false;  // standard output is a terminal
+  bool noColour = false;  // NO_COLOR is set
+  int width = 100;        // columns of the terminal
+};
+
+// Runs the command with args (argv[1...]) and returns the exit status.
+int runCommand(const std::vector<std::string>& args, const Surroundings& surroundings);
+
+}  // namespace blockcheck
