@@ -1,0 +1,21 @@
+// The fuzz build's search budget: a count of trials per run, so that an
+// exponential search ends in the program's NO answer instead of a timeout.
+#include "taskfiles/searchbudget.h"
+
+#include "fuzz/harness.h"
+
+namespace {
+long stepsLeft = 0;
+}
+
+namespace fuzzing {
+void resetSearchBudget(long steps) { stepsLeft = steps; }
+}  // namespace fuzzing
+
+namespace taskfiles {
+bool searchBudgetSpent() {
+  if (stepsLeft <= 0) return true;
+  --stepsLeft;
+  return false;
+}
+}  // namespace taskfiles
