@@ -1,0 +1,142 @@
+#pragma once
+// blockset: one block per height level. The task is read with the run rule
+// (every non-zero height forms a single run in each profile), the levels are
+// sorted tallest first, and their blocks are placed by recursion, each
+// within the corner range its runs allow, with the overlap test done on
+// sets of columns and rows.
+
+#include <array>
+#include <cstdint>
+
+#include "taskfiles/blockset_files.h"
+
+namespace blockset {
+
+using taskfiles::blocksetfiles::Outcome;
+using taskfiles::blocksetfiles::TaskFiles;
+
+// The whole program in the current working directory: clears the screen,
+// creates BLOCK.OUT, reads BLOCK.IN, searches and writes the result. Returns
+// the exit status: 1 after a written result, the error number after a
+// run-time failure report.
+int run();
+
+// --- sets of small integers ---------------------------------------------------
+
+// A set of the integers 0..255, one bit per member: member m is bit m mod 8
+// of byte m div 8.
+struct HeightSet {
+  std::array<std::uint8_t, 32> bits{};
+};
+
+constexpr void makeEmpty(HeightSet& set) { set.bits.fill(0); }
+
+constexpr void include(HeightSet& set, std::uint8_t m) {
+  set.bits[m / 8] = static_cast<std::uint8_t>(set.bits[m / 8] | (1u << (m % 8)));
+}
+
+// Includes lo..hi; nothing when hi < lo.
+constexpr void includeRange(HeightSet& set, std::uint8_t lo, std::uint8_t hi) {
+  for (int m = lo; m <= hi; ++m) include(set, static_cast<std::uint8_t>(m));
+}
+
+constexpr bool contains(const HeightSet& set, std::uint8_t m) { return (set.bits[m / 8] >> (m % 8)) & 1u; }
+
+constexpr HeightSet unite(const HeightSet& a, const HeightSet& b) {
+  HeightSet r;
+  for (std::size_t i = 0; i < r.bits.size(); ++i) r.bits[i] = static_cast<std::uint8_t>(a.bits[i] | b.bits[i]);
+  return r;
+}
+
+constexpr HeightSet intersect(const HeightSet& a, const HeightSet& b) {
+  HeightSet r;
+  for (std::size_t i = 0; i < r.bits.size(); ++i) r.bits[i] = static_cast<std::uint8_t>(a.bits[i] & b.bits[i]);
+  return r;
+}
+
+constexpr bool isEmpty(const HeightSet& set) {
+  for (std::uint8_t byte : set.bits) {
+    if (byte != 0) return false;
+  }
+  return true;
+}
+
+// --- the task and its level records -------------------------------------------
+
+inline constexpr int profileCells = 101;  // cells 0..100; those from N on hold 0
+inline constexpr int maxLevels = 100;
+inline constexpr int minFieldSize = 10, maxFieldSize = 100;
+inline constexpr int minBlockSize = 1, maxBlockSize = 10;
+inline constexpr int maxHeight = 100;
+
+using Profile = std::array<std::int8_t, profileCells>;
+
+// One height level, owning exactly one block: its height and the corner of
+// that block (0, 0 until the search places it).
+struct LevelRecord {
+  std::int8_t h = 0;
+  std::uint8_t x = 0;
+  std::uint8_t y = 0;
+};
+
+// Everything blockset knows: the field and block sizes, both profiles, and
+// the level records 1..levelCount (record 0 is never used).
+struct Field {
+  std::int16_t n = 0;
+  std::int16_t k = 0;
+  Profile xProfile{};
+  Profile yProfile{};
+  std::array<LevelRecord, maxLevels + 1> levels{};
+  std::int8_t levelCount = 0;
+};
+
+// Opens BLOCK.IN and reads the task into field: N and K, both profiles, and
+// one record per distinct non-zero height, sorted tallest first. Gives the NO
+// answer (and the program ends) for N or K out of range, a height out of
+// range, or a height that forms two runs in one profile. BLOCK.OUT must have
+// been created.
+Outcome readLevels(TaskFiles& files, Field& field);
+
+// Sorts records l..r (1 <= l) by decreasing height (quicksort, middle pivot);
+// does nothing when r < l.
+void sortLevels(Field& field, std::uint8_t l, std::uint8_t r);
+
+// --- the search -----------------------------------------------------------------
+
+// Corners lo..hi on one axis; empty when lo > hi.
+struct CornerRange {
+  std::uint8_t lo = 1;
+  std::uint8_t hi = 0;
+  constexpr bool empty() const { return lo > hi; }
+  bool operator==(const CornerRange&) const = default;
+};
+
+// The corners on one axis where the block of height h may stand, from its
+// run in profile: exactly on a run of length K; covering the whole of a
+// shorter run; for a height the profile does not show, from the first to the
+// last corner whose cell is at least h. Empty for a run longer than K and
+// for a hidden height no corner inside the field can carry.
+CornerRange cornerRange(const Profile& profile, std::int16_t n, std::int16_t k, std::int8_t h);
+
+// Whether the block of level d may stand at corner (x, y): both profiles at
+// least its height under all of it, and no overlap with levels 1..d-1.
+bool fits(const Field& field, std::uint8_t x, std::uint8_t y, std::uint8_t d);
+
+// Tries every corner of level d in order, columns ascending and rows
+// ascending within a column, going on with level d + 1 at each that fits.
+// Once every level has its block the answer is written and the program ends;
+// when the corners of level 1 are exhausted it gives the NO answer of the
+// search. Otherwise returns goOn, and the caller tries its next corner.
+Outcome placeLevel(TaskFiles& files, Field& field, std::uint8_t d);
+
+// Writes the count line and one line "x y h" per level, lowest level first,
+// and closes BLOCK.OUT; the program then ends with exit status 1.
+Outcome writeAnswer(TaskFiles& files, const Field& field);
+
+// "NO" into the BLOCK.OUT created at start; the program ends with 1.
+Outcome writeNoAnswer(TaskFiles& files);
+
+// BLOCK.OUT created once more, then "NO"; the program ends with 1.
+Outcome writeSearchNoAnswer(TaskFiles& files);
+
+}  // namespace blockset

@@ -1,0 +1,7 @@
+#include "blockset/blockset.h"
+#include "taskfiles/oscode.h"
+
+int main() {
+  taskfiles::ignoreBrokenPipe();
+  return blockset::run();
+}

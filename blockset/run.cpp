@@ -1,0 +1,27 @@
+// The main sequence of blockset.
+
+#include "blockset/blockset.h"
+
+namespace blockset {
+
+namespace files = taskfiles::blocksetfiles;
+
+namespace {
+
+constexpr files::CodeLocation afterCreatingOutput{0x0000, 0x0010};
+
+}  // namespace
+
+int run() {
+  TaskFiles taskFiles;
+  Field field;
+
+  files::clearScreen();
+  files::createOutput(taskFiles, "BLOCK.OUT");
+  if (auto o = files::ioCheck(taskFiles, afterCreatingOutput); o.ended()) return o.exitStatus;
+  if (auto o = readLevels(taskFiles, field); o.ended()) return o.exitStatus;
+  // The search ends the program in every case: with the answer or "NO".
+  return placeLevel(taskFiles, field, 1).exitStatus;
+}
+
+}  // namespace blockset
