@@ -1,0 +1,122 @@
+#pragma once
+// The blockrun solver over plain data.
+//
+// Every distinct non-zero height in the profiles is one level owning exactly
+// one K x K block. Reading the profiles run by run fixes, per level and axis,
+// either the corner coordinate or the interval in which it must lie; the
+// levels fixed on both axes are placed first, the others by a depth-first
+// search from the tallest level down over an occupancy grid, and the result
+// is verified against both profiles.
+
+#include <cstdint>
+#include <span>
+
+#include "taskfiles/blockrun_files.h"
+
+namespace blockrun {
+
+inline constexpr std::int32_t maxFieldSize = 100;  // N
+inline constexpr std::int32_t maxBlockSize = 10;   // K
+inline constexpr std::int32_t maxHeight = 100;
+// Positions 0..N of a profile (N holds the closing value); slot 0 of the
+// level table is the sentinel, slots 1..100 the levels.
+inline constexpr int tableSize = maxFieldSize + 1;
+
+// One level record. After reading, per axis: span -1 with anchor N - K (the
+// level is absent from that profile: any corner 0..N-K), span K with anchor a
+// (the corner is exactly a), or span 1..K-1 with anchor s (a run that begins
+// at s after a taller value and shows span positions). During and after the
+// search, x and y hold the corner of the level's block.
+struct LevelInfo {
+  std::int32_t h;
+  std::int32_t y;
+  std::int32_t xSpan;
+  std::int32_t x;
+  std::int32_t ySpan;
+};
+
+enum class Axis : std::uint8_t { x, y };
+
+// What a step leaves to do: go on, or give the NO answer.
+enum class Verdict : std::uint8_t { go, no };
+
+// All working state of one run; a value-initialised Field is the state at
+// program start.
+struct Field {
+  std::int32_t n = 0;
+  std::int32_t k = 0;
+
+  // Profile analysis of the line being read.
+  std::int32_t previousValue = 0;
+  std::int32_t position = 0;
+  std::int32_t currentLevel = 0;  // slot; meaningful while previousValue > 0
+
+  std::int32_t levelCount = 0;
+  LevelInfo levelTable[tableSize] = {};
+  std::int32_t xProfile[tableSize] = {};
+  std::int32_t yProfile[tableSize] = {};
+  std::uint8_t xMatched[tableSize] = {};
+  std::uint8_t yMatched[tableSize] = {};
+
+  // [corner x][corner y]: how many placed blocks a block with that corner
+  // would overlap.
+  std::int32_t occupancyGrid[maxFieldSize][maxFieldSize] = {};
+};
+
+// --- Reading and the level table ---------------------------------------------
+
+// Takes N and K (1 <= N <= 100, 1 <= K <= 10, K <= N) and empties the level
+// table.
+Verdict takeSizes(Field& field, std::int32_t n, std::int32_t k);
+
+// Starts the analysis of one profile line.
+void startProfile(Field& field);
+
+// Takes the value of the next position (0..N, N being the closing value) of
+// the profile on the axis.
+Verdict takeProfileValue(Field& field, Axis axis, std::int32_t v);
+
+// The slot of the level with height h >= 1, inserted in height order when
+// there is none yet (which moves every taller record up one slot).
+std::int32_t findLevel(Field& field, std::int32_t h);
+
+// --- Placement ---------------------------------------------------------------
+
+// Adds d to the occupancy counters of every corner whose block would overlap
+// a block with corner (a, b).
+void markWindow(Field& field, std::int32_t a, std::int32_t b, std::int32_t d);
+
+// Places a block at (a, b) when the corner is on the field and free.
+bool tryPlace(Field& field, std::int32_t a, std::int32_t b);
+
+// Places the levels of slots j..1, tallest first; on failure leaves the grid
+// and the records as they were.
+bool searchLevels(Field& field, std::int32_t j);
+
+// Checks that the placed blocks show exactly both profiles.
+Verdict verifyPlacement(Field& field);
+
+// Clears the grid, places the levels fixed on both axes, searches for the
+// others and verifies the result. On go, every level's x and y hold the
+// corner of its block.
+Verdict placeLevels(Field& field);
+
+// The whole solver over plain numbers: N, K and the N + 1 values of each
+// profile (values missing at the end read as 0).
+Verdict solve(Field& field, std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
+              std::span<const std::int32_t> yValues);
+
+// --- With the task files ---------------------------------------------------------
+
+enum class Outcome : std::uint8_t { go, no, failed };
+
+// The next blank-separated value of the current line (0 for a piece that is
+// not a number, and for every call after the line's end).
+bool nextValue(taskfiles::TaskFiles& files, std::int32_t& value);
+
+// The reading phase on the opened task files: the three lines of BLOCK.IN
+// into field. On no the current line has been read to its end; on failed
+// files.failure tells what failed.
+Outcome readLevels(Field& field, taskfiles::TaskFiles& files);
+
+}  // namespace blockrun
