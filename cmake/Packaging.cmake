@@ -1,0 +1,47 @@
+# A Debian package of the five programs and their manual pages, built with
+#   cpack -G DEB --config <build>/CPackConfig.cmake
+# It holds what `cmake --install` installs, under /usr.
+
+set(BLOCK_PACKAGE_MAINTAINER "blocksolvers maintainers <maintainers@blocksolvers.invalid>"
+  CACHE STRING "Maintainer named in the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${BLOCK_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# Only the installed files; never the sources.
+set(CPACK_SOURCE_GENERATOR "")
+
+set(CPACK_DEBIAN_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${BLOCK_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The extended description; CPack puts the summary line before it and indents
+# it as the control file wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A square field of N x N cells carries square blocks of K x K cells; the two
+side views give, for every column and every row, the greatest height standing
+in it. Given both views in BLOCK.IN, a solver writes an arrangement of blocks
+that shows them, or NO, to BLOCK.OUT.
+
+Three solvers, each with its own method and limits: blockrun and blockset
+(one block per height level) and blockcomb (any number of blocks per level,
+in a directory fixed at build time). Two tools around them: blockcheck
+verifies any answer and draws it in the terminal or as SVG, and blocksolve is
+an exact solver that answers whenever an arrangement exists.")
+
+# The run-time dependencies come from the programs' own links: the C and C++
+# libraries. CaDiCaL is linked into blocksolve from its static library, so it
+# is no dependency of the package. dpkg-shlibdeps (package dpkg-dev) works
+# out the versions; without it the libraries are named by hand.
+find_program(BLOCK_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(BLOCK_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+endif()
+
+include(CPack)

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# `cmake --install` into a temporary prefix: exactly the programs in BINDIR and
+# the pages in MANDIR/man1 and man5 (nothing of the tests or benchmarks), the
+# pages as written, and the installed programs work from there.
+#
+#   install.sh CMAKE BUILD_DIR SOURCE_DIR VERSION BINDIR MANDIR PROGRAMS PAGES
+# PROGRAMS and PAGES are comma-separated names.
+set -uo pipefail
+[ $# -eq 8 ] || { echo "usage: $0 CMAKE BUILD_DIR SOURCE_DIR VERSION BINDIR MANDIR PROGRAMS PAGES" >&2; exit 2; }
+cmake=$1 build=$2 source=$3 version=$4 bindir=$5 mandir=$6 programs=$7 pages=$8
+. "$(dirname "$0")/lib.sh"
+
+prefix=$work/prefix
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log" >&2
+  echo "FAIL: cmake --install failed" >&2
+  exit 1
+fi
+
+# Pages are installed compressed when the build found gzip.
+suffix=""
+[ -e "$prefix/$mandir/man5/blockfiles.5.gz" ] && suffix=.gz
+actual=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
+expect_files "installed into $prefix" "$actual" "$(expected_files "$bindir" "$mandir" "$programs" "$pages" "$suffix")"
+
+for p in ${programs//,/ }; do
+  [ -x "$prefix/$bindir/$p" ] || fail "$bindir/$p is not executable"
+done
+
+# Each installed page is the page of the source tree (blockcomb's as
+# configured by the build).
+for page in ${pages//,/ }; do
+  installed=$prefix/$mandir/man${page##*.}/$page$suffix
+  [ -f "$installed" ] || continue
+  original=$source/man/$page
+  [ "$page" = blockcomb.1 ] && original=$build/man/blockcomb.1
+  if [ -n "$suffix" ]; then
+    gzip -dc "$installed" | cmp -s - "$original" || fail "$page: installed page differs from $original"
+  else
+    cmp -s "$installed" "$original" || fail "$page: installed page differs from $original"
+  fi
+done
+
+solve_example "$prefix/$bindir/blockrun" "$source"
+check_versions "$prefix/$bindir" "$version" "$programs"
+
+[ $failed -eq 0 ] || exit 1
+echo "install: $(printf '%s\n' "$actual" | wc -l) files in $prefix, blockrun solves the example"
