@@ -1,0 +1,297 @@
+// The blockcheck program as a user runs it: verdicts and exit statuses,
+// errors with their places, options, and the two pictures.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "block_version.h"
+#include "blockcheck/cli.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using testsupport::run;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+const std::string tenByTen = "10 2\r\n0 5 5 0 7 7 0 3 3 0\r\n5 5 0 0 7 7 0 3 3 0\r\n";
+const std::string overview = "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n";
+
+RunResult check(const TempDir& dir, std::vector<std::string> args = {}, std::optional<std::string> input = {}) {
+  RunOptions options;
+  options.cwd = dir.path();
+  options.args = std::move(args);
+  options.stdinData = std::move(input);
+  return run(BLOCKCHECK_PATH, options);
+}
+
+std::string fixture(const std::string& name) {
+  auto bytes = testsupport::readFile(std::filesystem::path(FIXTURES_DIR) / name);
+  EXPECT_TRUE(bytes) << name;
+  return bytes.value_or("");
+}
+
+TEST(BlockcheckProgram, GivesOneVerdictPerKindOfAnswer) {
+  struct Case {
+    const char* label;
+    std::string answer;
+    std::string verdict;
+    int status;
+  } cases[] = {
+      {"valid", "3\r\n1 0 5\r\n4 4 7\r\n7 7 3\r\n", "valid: 3 blocks show both profiles", 0},
+      {"valid, LF and blanks", "3\n 7 7 3\n1\t0 5\n4 4 7", "valid: 3 blocks show both profiles", 0},
+      {"NO of blockrun and blockset", "NO\r\n", "answer: NO (nothing to verify)", 3},
+      {"NO of blockcomb", "NO", "answer: NO (nothing to verify)", 3},
+      {"overlap", "3\r\n1 0 5\r\n4 4 7\r\n2 0 7\r\n", "block 3 (2 0 7) overlaps block 1 (1 0 5)", 1},
+      {"outside", "4\r\n1 0 5\r\n9 0 4\r\n4 4 7\r\n7 7 3\r\n", "block 2 (9 0 4) reaches past the field (N = 10)", 1},
+      {"negative corner", "3\r\n1 -1 5\r\n4 4 7\r\n7 7 3\r\n",
+       "block 1 (1 -1 5) lies outside the field (corners start at 0)", 1},
+      {"height 0", "3\r\n1 0 0\r\n4 4 7\r\n7 7 3\r\n", "block 1 (1 0 0) has height 0; a block is at least 1 high", 1},
+      {"negative height", "3\r\n1 0 5\r\n4 4 -7\r\n7 7 3\r\n",
+       "block 2 (4 4 -7) has height -7; a block is at least 1 high", 1},
+      {"column too low", "3\r\n1 0 5\r\n4 4 7\r\n7 7 2\r\n", "column 7: the task says 3, the answer shows 2", 1},
+      {"column too high", "4\r\n1 0 5\r\n4 4 7\r\n7 7 3\r\n0 7 1\r\n", "column 0: the task says 0, the answer shows 1",
+       1},
+      {"row too low", "3\r\n1 2 5\r\n4 4 7\r\n7 7 3\r\n", "row 0: the task says 5, the answer shows 0", 1},
+      {"row too high", "4\r\n1 0 5\r\n4 4 7\r\n7 7 3\r\n1 2 4\r\n", "row 2: the task says 0, the answer shows 4", 1},
+      {"count line", "3\r\n1 0 5\r\n4 4 7\r\n", "the count line says 3 but 2 block lines follow", 1},
+      {"nothing", "0\r\n", "column 1: the task says 5, the answer shows 0", 1},
+  };
+  TempDir dir;
+  dir.write("BLOCK.IN", tenByTen);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    dir.write("BLOCK.OUT", c.answer);
+    RunResult result = check(dir);
+    EXPECT_EQ(result.out, c.verdict + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, c.status);
+  }
+}
+
+TEST(BlockcheckProgram, ListsEveryFaultWithAll) {
+  TempDir dir;
+  dir.write("BLOCK.IN", tenByTen);
+  dir.write("BLOCK.OUT", "2\r\n1 0 5\r\n2 0 7\r\n4 4 7\r\n");
+  RunResult result = check(dir, {"--all"});
+  EXPECT_EQ(result.out,
+            "block 2 (2 0 7) overlaps block 1 (1 0 5)\n"
+            "the count line says 2 but 3 block lines follow\n"
+            "column 2: the task says 5, the answer shows 7\n"
+            "column 3: the task says 0, the answer shows 7\n"
+            "column 7: the task says 3, the answer shows 0\n"
+            "column 8: the task says 3, the answer shows 0\n"
+            "row 0: the task says 5, the answer shows 7\n"
+            "row 1: the task says 5, the answer shows 7\n"
+            "row 7: the task says 3, the answer shows 0\n"
+            "row 8: the task says 3, the answer shows 0\n");
+  EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST(BlockcheckProgram, ReportsMalformedTextsWithFileLineAndColumn) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string task, answer;              // BLOCK.IN and BLOCK.OUT, or the files task and answer
+    std::optional<std::string> input;      // standard input
+    std::string error;
+  } cases[] = {
+      {{}, "4 2\r\n3 3 a 0\r\n0 0 3 3\r\n", "NO", {}, "BLOCK.IN:2:5: unexpected character 'a'\n"},
+      {{}, "4 2\r\n3 3 0 0\r\n", "NO", {}, "BLOCK.IN:3:1: the file ends before the y-profile\n"},
+      {{}, "1001 2\r\n", "NO", {}, "BLOCK.IN:1:1: N = 1001 is out of range 1..1000\n"},
+      {{}, overview, "1\r\n0 2\r\n", {}, "BLOCK.OUT:2:4: a block line holds three numbers (x y h), this one 2\n"},
+      {{}, overview, "", {}, "BLOCK.OUT:1:1: the answer is empty; expected a count line or NO\n"},
+      {{}, overview, "No\r\n", {}, "BLOCK.OUT:1:1: expected a count line or NO\n"},
+      {{"task", "answer"}, overview, "1\r\n0 2 3\r\n\x1b", {}, "answer:3:1: unexpected byte 0x1B\n"},
+      {{"-"}, "", "1\r\n0 2 3 x\r\n", overview, "BLOCK.OUT:2:7: unexpected character 'x'\n"},
+      {{"-"}, "", "NO", "4 2\r\n3 3 0 0\r\n0 0 3 3 4\r\n", "<stdin>:3:9: the y-profile has more than N = 4 heights\n"},
+      {{"BLOCK.IN", "-"}, overview, "", "1\r\n0 2 3\r\n1",
+       "<stdin>:3:2: a block line holds three numbers (x y h), this one 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    TempDir dir;
+    bool named = c.args.size() == 2 && c.args[0] == "task";
+    dir.write(named ? "task" : "BLOCK.IN", c.task);
+    dir.write(named ? "answer" : "BLOCK.OUT", c.answer);
+    RunResult result = check(dir, c.args, c.input);
+    EXPECT_EQ(result.err, c.error);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitStatus, 2);
+  }
+}
+
+TEST(BlockcheckProgram, ReadsNamedFilesAndStandardInput) {
+  TempDir dir;
+  dir.write("task.txt", overview);
+  dir.write("answer.txt", "1\r\n0 2 3\r\n");
+  const std::string valid = "valid: 1 block shows both profiles\n";
+  EXPECT_EQ(check(dir, {"task.txt", "answer.txt"}).out, valid);
+  EXPECT_EQ(check(dir, {"-", "answer.txt"}, overview).out, valid);
+  EXPECT_EQ(check(dir, {"task.txt", "-"}, "1\n0 2 3\n").out, valid);
+  EXPECT_EQ(check(dir, {"--", "task.txt", "answer.txt"}).out, valid);
+  dir.write("--all", overview);
+  EXPECT_EQ(check(dir, {"--", "--all", "answer.txt"}).out, valid);
+}
+
+TEST(BlockcheckProgram, ReportsFilesItCannotReadOrWrite) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{}, "blockcheck: cannot read BLOCK.IN: No such file or directory\n"},
+      {{"BLOCK.IN"}, "blockcheck: cannot read BLOCK.IN: No such file or directory\n"},
+      {{"task"}, "blockcheck: cannot read BLOCK.OUT: No such file or directory\n"},
+      {{"task", "."}, "blockcheck: cannot read .: Is a directory\n"},
+      {{"task", "answer", "--svg", "missing/picture.svg"},
+       "blockcheck: cannot write missing/picture.svg: No such file or directory\n"},
+  };
+  dir.write("task", overview);
+  dir.write("answer", "NO");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    RunResult result = check(dir, c.args);
+    EXPECT_EQ(result.err, c.error);
+    EXPECT_EQ(result.exitStatus, 2);
+  }
+}
+
+TEST(BlockcheckProgram, AnswersHelpVersionAndUsageErrors) {
+  TempDir dir;
+  RunResult help = check(dir, {"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: blockcheck [options] [TASK [ANSWER]]\n")) << help.out;
+  EXPECT_NE(help.out.find("--svg FILE"), std::string::npos);
+  EXPECT_EQ(check(dir, {"-h"}).out, help.out);
+
+  RunResult version = check(dir, {"--version"});
+  EXPECT_EQ(version.out, std::string("blockcheck ") + BLOCK_VERSION + "\n");
+  EXPECT_EQ(version.exitStatus, 0);
+
+  const std::string hint = "\nTry 'blockcheck --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x", "--help"}, "unknown option '-x'"},
+      {{"a", "b", "c"}, "too many files: 'c'"},
+      {{"-", "-"}, "TASK and ANSWER cannot both be standard input"},
+      {{"--svg"}, "option '--svg' needs a file name"},
+      {{"--svg="}, "option '--svg' needs a file name"},
+      {{"--color=sometimes"}, "option '--color' takes auto, always or never, not 'sometimes'"},
+  };
+  for (const Case& c : cases) {
+    RunResult result = check(dir, c.args);
+    EXPECT_EQ(result.err, "blockcheck: " + c.error + hint);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitStatus, 2);
+  }
+}
+
+TEST(BlockcheckProgram, DrawsTheFieldInTheTerminal) {
+  struct Case {
+    const char* fixture;
+    std::string task, answer;
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {"show-overview.txt", overview, "1\r\n0 2 3\r\n", {"--show"}, 0},
+      {"show-no.txt", overview, "NO", {"--show"}, 3},
+      {"show-faults.txt", tenByTen, "4\r\n1 0 5\r\n2 0 7\r\n4 4 7\r\n9 8 2\r\n", {"--show", "--all"}, 1},
+      {"show-wide.txt", "", "", {"--show"}, 0},
+  };
+  // A field too wide for full numbers: 40 x 40 with a diagonal of 20 blocks
+  // of heights 10, 20, ..., 200 and one of height 1000000.
+  std::string xs, ys, blocks = "21\r\n";
+  for (int i = 0; i < 40; ++i) {
+    std::string h = std::to_string(i < 38 ? (i / 2 + 1) * 10 : 1000000);
+    xs += (i ? " " : "") + h;
+    ys += (i ? " " : "") + h;
+    if (i % 2 == 0) blocks += std::to_string(i) + " " + std::to_string(i) + " " + h + "\r\n";
+  }
+  blocks += "0 2 1\r\n";
+  cases[3].task = "40 2\r\n" + xs + "\r\n" + ys + "\r\n";
+  cases[3].answer = blocks;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TempDir dir;
+    dir.write("BLOCK.IN", c.task);
+    dir.write("BLOCK.OUT", c.answer);
+    RunResult result = check(dir, c.args);
+    EXPECT_EQ(result.out, fixture(c.fixture));
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+    // Colour on request: the same picture with escapes around its parts.
+    std::vector<std::string> coloured = c.args;
+    coloured.push_back("--color=always");
+    EXPECT_NE(check(dir, coloured).out.find("\x1b["), std::string::npos);
+  }
+}
+
+// Colour follows the terminal and NO_COLOR unless an option says otherwise.
+TEST(BlockcheckProgram, ColoursOnlyATerminalWithoutNoColor) {
+  TempDir dir;
+  dir.write("BLOCK.IN", overview);
+  dir.write("BLOCK.OUT", "1\r\n0 2 3\r\n");
+  struct Case {
+    bool terminal, noColour;
+    const char* option;
+    bool colour;
+  } cases[] = {
+      {true, false, nullptr, true},        {true, true, nullptr, false},      {false, false, nullptr, false},
+      {false, false, "--color=always", true}, {true, false, "--color=never", false}, {true, true, "--colour=always", true},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    blockcheck::Surroundings io{in, out, err, c.terminal, c.noColour, 80};
+    std::vector<std::string> args{"--show", (dir / "BLOCK.IN").string(), (dir / "BLOCK.OUT").string()};
+    if (c.option) args.push_back(c.option);
+    EXPECT_EQ(blockcheck::runCommand(args, io), 0);
+    EXPECT_EQ(out.str().find('\x1b') != std::string::npos, c.colour)
+        << c.terminal << c.noColour << (c.option ? c.option : "");
+  }
+}
+
+TEST(BlockcheckProgram, WritesAnSvgPictureWithOneSquarePerBlock) {
+  if (std::string(XMLLINT_PATH).empty()) GTEST_SKIP() << "xmllint is not installed";
+  struct Case {
+    std::string task, answer;
+    int blocks;
+    int status;
+  } cases[] = {
+      {tenByTen, "3\r\n1 0 5\r\n4 4 7\r\n7 7 3\r\n", 3, 0},
+      {tenByTen, "4\r\n1 0 5\r\n2 0 7\r\n-5 4 7\r\n9223372036854775807 7 -3\r\n", 4, 1},
+      {overview, "NO", 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    TempDir dir;
+    dir.write("BLOCK.IN", c.task);
+    dir.write("BLOCK.OUT", c.answer);
+    RunResult result = check(dir, {"--svg", "picture.svg", "BLOCK.IN"});
+    EXPECT_EQ(result.exitStatus, c.status);
+    ASSERT_TRUE(dir.exists("picture.svg"));
+    RunOptions lint;
+    lint.cwd = dir.path();
+    lint.args = {"--noout", "--xpath", "count(//*[local-name()='rect'][@class='block'])", "picture.svg"};
+    RunResult count = run(XMLLINT_PATH, lint);
+    EXPECT_EQ(count.exitStatus, 0) << count.err;
+    EXPECT_EQ(count.out, std::to_string(c.blocks) + "\n") << count.err;
+    lint.args = {"--xpath", "string(//*[local-name()='title'])", "picture.svg"};
+    EXPECT_EQ(run(XMLLINT_PATH, lint).out, "BLOCK.IN / BLOCK.OUT\n");
+  }
+  // A file name that needs escaping in the picture's title.
+  TempDir dir;
+  dir.write("a&<b>.in", overview);
+  dir.write("BLOCK.OUT", "1\r\n0 2 3\r\n");
+  EXPECT_EQ(check(dir, {"--svg=picture.svg", "a&<b>.in"}).exitStatus, 0);
+  RunOptions lint;
+  lint.cwd = dir.path();
+  lint.args = {"--xpath", "string(//*[local-name()='title'])", "picture.svg"};
+  EXPECT_EQ(run(XMLLINT_PATH, lint).out, "a&<b>.in / BLOCK.OUT\n");
+}
+
+}  // namespace
