@@ -1,0 +1,52 @@
+// Every file operation of every program, made to fail in turn: the program
+// ends the way its failure behaviour says and leaves BLOCK.OUT as that
+// behaviour leaves it (see faulttable.h).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/robustness/faulttable.h"
+
+namespace {
+
+using robustness::FailedCall;
+using robustness::FailureBehaviour;
+using robustness::Scenario;
+
+std::string threeDigits(int code) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03d", code);
+  return text;
+}
+
+// A diagonal of 40 blocks of size 1 and heights 1..40: an input of several
+// buffers' worth and an answer of more than one buffer.
+std::string diagonal() {
+  std::string profile;
+  for (int i = 1; i <= 40; ++i) profile += (i > 1 ? " 0000" : "0000") + std::to_string(i);
+  return "40 1\r\n" + profile + "\r\n" + profile + "\r\n";
+}
+
+#ifdef BLOCKSET_PATH
+// The run-time failure report with the code, and that code as exit status.
+// Only the one close of BLOCK.OUT is the program's: the input, and a
+// BLOCK.OUT created once more, are released when the program ends.
+FailureBehaviour blocksetBehaviour(const FailedCall& failed) {
+  if (failed.call == "close" && (failed.file == "BLOCK.IN" || failed.ordinal > 1)) return {true, 0, "", ""};
+  int code = robustness::expectedCode(failed);
+  return {false, code, "Runtime error " + threeDigits(code) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n", ""};
+}
+
+TEST(RobustnessFaults, BlocksetReportsEveryFailedCall) {
+  robustness::checkEveryFault({BLOCKSET_PATH, "", blocksetBehaviour},
+                              {
+                                  {"an answer", "10 3\r\n0 7 7 7 0 4 4 4 2 2\r\n2 2 7 7 7 0 0 4 4 4\r\n"},
+                                  {"NO while reading", "10 0\r\n"},
+                                  {"NO from the search, BLOCK.OUT created again", "10 2\r\n5 5 0 0 0 0 0 0 0 0\r\n"},
+                                  {"long input and answer", diagonal()},
+                              });
+}
+#endif
+
+}  // namespace
