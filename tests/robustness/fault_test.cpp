@@ -28,6 +28,35 @@ std::string diagonal() {
   return "40 1\r\n" + profile + "\r\n" + profile + "\r\n";
 }
 
+#ifdef BLOCKRUN_PATH
+// The failure box on standard error, its two text lines each on a line of
+// its own, and exit status 1; also when BLOCK.IN cannot be opened.
+FailureBehaviour blockrunBehaviour(const FailedCall& failed) {
+  int code = robustness::expectedCode(failed);
+  std::string message;
+  switch (code) {
+    case 2: message = "File not found"; break;
+    case 3: message = "Invalid filename"; break;
+    case 4: message = "Too many open files"; break;
+    case 5: message = "File access denied"; break;
+    case 101: message = "Disk full"; break;
+    default: message = "I/O error " + std::to_string(code);
+  }
+  return {false, 1, "",
+          "([\\s\\S]*\n)?Exception EInOutError in module blockrun at [0-9A-F]{8}\\.\n" +
+              robustness::literal(message + ".") + "\n[\\s\\S]*"};
+}
+
+TEST(RobustnessFaults, BlockrunShowsTheFailureBoxForEveryFailedCall) {
+  robustness::checkEveryFault({BLOCKRUN_PATH, "", blockrunBehaviour},
+                              {
+                                  {"an answer", "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n"},
+                                  {"NO", "4 0\r\n"},
+                                  {"long input and answer", diagonal()},
+                              });
+}
+#endif
+
 #ifdef BLOCKSET_PATH
 // The run-time failure report with the code, and that code as exit status.
 // Only the one close of BLOCK.OUT is the program's: the input, and a
