@@ -35,7 +35,10 @@ class Writer {
     if (text.size() < width) pad(width - text.size());
     put(text, sgr);
   }
-  void endLine() { out_ += '\n'; }
+  void endLine() {
+    while (!out_.empty() && out_.back() == ' ') out_.pop_back();
+    out_ += '\n';
+  }
   std::string take() { return std::move(out_); }
 
  private:
@@ -46,14 +49,15 @@ class Writer {
 // A background shade of grey for a height, lighter for taller blocks: rank
 // among the distinct heights on the field, spread over the 256-colour grey ramp.
 std::string shadeOf(std::size_t rank, std::size_t levels) {
-  int grey = levels <= 1 ? 250 : 238 + static_cast<int>(rank * 17 / (levels - 1));
+  int grey = levels <= 1 ? 250 : 244 + static_cast<int>(rank * 11 / (levels - 1));
   return "30;48;5;" + std::to_string(grey);
 }
 
 std::string text(std::int64_t value) { return std::to_string(value); }
 
-// The symbols of the one-character cells, by rank of the height.
-constexpr std::string_view symbols = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+// The symbols of one-character cells when the heights are not all single
+// digits, by rank of the height; letters, so that none reads as a height.
+constexpr std::string_view symbols = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 }  // namespace
 
