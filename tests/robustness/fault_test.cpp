@@ -57,6 +57,29 @@ TEST(RobustnessFaults, BlockrunShowsTheFailureBoxForEveryFailedCall) {
 }
 #endif
 
+#ifdef BLOCKCOMB_PATH
+// A message and exit status 1 for a file that cannot be opened, a failed
+// read and a failed write or close of BLOCK.OUT; a failed close of BLOCK.IN,
+// after everything was read, harms nothing.
+FailureBehaviour blockcombBehaviour(const FailedCall& failed) {
+  if (failed.call == "close" && failed.file == "BLOCK.IN") return {true, 0, "", ""};
+  std::string message;
+  if (failed.call == "open") message = failed.file + " cannot be opened";
+  else if (failed.call == "read") message = "BLOCK.IN cannot be read";
+  else message = "BLOCK.OUT cannot be written";
+  return {false, 1, robustness::literal(message + "\r\n"), ""};
+}
+
+TEST(RobustnessFaults, BlockcombTellsOfEveryFailedCall) {
+  robustness::checkEveryFault({BLOCKCOMB_PATH, BLOCKCOMB_DIR, blockcombBehaviour},
+                              {
+                                  {"an answer", "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n"},
+                                  {"NO", "4 2\r\n3 3 0 0\r\n0 0 0 0\r\n"},
+                                  {"long input and answer", diagonal()},
+                              });
+}
+#endif
+
 #ifdef BLOCKSET_PATH
 // The run-time failure report with the code, and that code as exit status.
 // Only the one close of BLOCK.OUT is the program's: the input, and a

@@ -128,9 +128,13 @@ void checkEveryFault(const ProgramUnderTest& program, const std::vector<Scenario
         } else {
           EXPECT_EQ(left, normalOutput.substr(0, static_cast<std::size_t>(written)));
         }
+        // Then the program ends: no opening, no reading, and nothing more
+        // reaches BLOCK.OUT (a write that retries the rest of a short one
+        // may still be tried, and fails on the full disk).
         for (std::size_t i = at + 1; i < run.calls.size(); ++i) {
-          EXPECT_EQ(run.calls[i].call, "close") << "a " << run.calls[i].call << " of " << run.calls[i].file
-                                                << " after the failure";
+          const IoCall& c = run.calls[i];
+          bool allowed = c.call == "close" || (c.call == "write" && c.result < 0);
+          EXPECT_TRUE(allowed) << "a " << c.call << " of " << c.file << " after the failure";
         }
       }
     }

@@ -5,7 +5,7 @@
 // each errno of a short list, and a write is also cut short. Every such run
 // must end the way the program's failure behaviour says (exit status, the
 // text on standard output and standard error), must make no further open,
-// read or write on the task files, and must leave BLOCK.OUT exactly as that
+// read or successful write on the task files, and must leave BLOCK.OUT exactly as that
 // behaviour leaves it: untouched when it had not been created yet, otherwise
 // the bytes of the normal result that were written out before the failure.
 
