@@ -157,6 +157,25 @@ TEST(BlockcheckProgram, ReportsFilesItCannotReadOrWrite) {
   }
 }
 
+TEST(BlockcheckProgram, FailsWhenItsOutputCannotBeWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  dir.write("BLOCK.IN", overview);
+  dir.write("BLOCK.OUT", "1\r\n0 2 3\r\n");
+  RunResult svg = check(dir, {"--svg", "/dev/full"});
+  EXPECT_EQ(svg.err, "blockcheck: cannot write /dev/full: No space left on device\n");
+  EXPECT_EQ(svg.exitStatus, 2);
+
+  RunOptions shell;
+  shell.cwd = dir.path();
+  for (const char* args : {"--help", "", "--show"}) {
+    shell.args = {"-c", std::string("exec \"$0\" ") + args + " >/dev/full", BLOCKCHECK_PATH};
+    RunResult result = run("/bin/sh", shell);
+    EXPECT_EQ(result.err, "blockcheck: cannot write to standard output\n") << args;
+    EXPECT_EQ(result.exitStatus, 2) << args;
+  }
+}
+
 TEST(BlockcheckProgram, AnswersHelpVersionAndUsageErrors) {
   TempDir dir;
   RunResult help = check(dir, {"--help"});
