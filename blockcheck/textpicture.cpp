@@ -115,7 +115,7 @@ std::string textPicture(const taskfiles::Task& task, const taskfiles::Answer& an
     }
     for (std::size_t line = 0; line < lines; ++line) {
       out.padTo(line + 1 == lines ? label : "", margin);
-      out.pad(2);
+      out.pad(compact ? 3 : 2);
       for (std::int32_t x = 0; x < n; ++x) {
         if (compact) {
           const std::string& t = texts[x];

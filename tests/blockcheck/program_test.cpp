@@ -220,6 +220,9 @@ TEST(BlockcheckProgram, DrawsTheFieldInTheTerminal) {
       {"show-no.txt", overview, "NO", {"--show"}, 3},
       {"show-faults.txt", tenByTen, "4\r\n1 0 5\r\n2 0 7\r\n4 4 7\r\n9 8 2\r\n", {"--show", "--all"}, 1},
       {"show-wide.txt", "", "", {"--show"}, 0},
+      // 40 x 40 with heights 1..9, LF line ends: a column and a row missing,
+      // an overlap.
+      {"show-dense.txt", fixture("dense.in"), fixture("dense.out"), {"--show"}, 1},
   };
   // A field too wide for full numbers: 40 x 40 with a diagonal of 20 blocks
   // of heights 10, 20, ..., 200 and one of height 1000000.
