@@ -91,7 +91,7 @@ struct Tables {
 bool readTask(taskfiles::comb::InFile& in, Tables& tab);
 
 // Bound grid, level list, and counts and bounds of every non-zero level, from
-// n, l, x and y.
+// n, l, x and y; the search state emptied, so that tables can be reused.
 void prepare(Tables& tab);
 
 // Whether corner (col, row) is a candidate at height h: its whole square has

@@ -77,6 +77,15 @@ void prepare(Tables& tab) {
     tab.dFromTo[k].from = static_cast<std::int16_t>((m - 1) / K + 1);
     tab.dFromTo[k].to = static_cast<std::int16_t>(sx * sy / area);
   }
+
+  // The search starts with no block placed.
+  for (std::int16_t p = 0; p < n; ++p) {
+    tab.dx[p] = tab.dy[p] = 0;
+    tab.cornersInCol[p] = tab.cornersInRow[p] = 0;
+  }
+  tab.blockNum = tab.placed = 0;
+  tab.coveredX = tab.coveredY = tab.multiX = tab.multiY = 0;
+  tab.tests = 0;
 }
 
 }  // namespace blockcomb

@@ -231,8 +231,6 @@ Verdict testCombination(Tables& tab, std::int16_t k, std::int16_t changedFrom) {
 }
 
 bool search(Tables& tab) {
-  tab.blockNum = 0;
-  tab.placed = 0;
   std::int16_t k = tab.q;
   bool resumed = false;
   while (k >= 0 && tab.d[k] != 0) {

@@ -1,0 +1,85 @@
+// The bound grid, the level list and the per-level counts and bounds.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "blockcomb/blockcomb.h"
+
+namespace {
+
+using blockcomb::Tables;
+
+std::unique_ptr<Tables> prepared(std::int16_t n, std::int16_t k, const std::vector<std::int16_t>& x,
+                                 const std::vector<std::int16_t>& y) {
+  auto tab = std::make_unique<Tables>();
+  tab->n = n;
+  tab->l = k;
+  for (std::int16_t p = 0; p < n; ++p) {
+    tab->x[p] = x[static_cast<std::size_t>(p)];
+    tab->y[p] = y[static_cast<std::size_t>(p)];
+  }
+  blockcomb::prepare(*tab);
+  return tab;
+}
+
+std::vector<std::int16_t> levels(const Tables& tab) { return {tab.d, tab.d + tab.q + 1}; }
+
+struct LevelCase {
+  const char* what;
+  std::int16_t n, k;
+  std::vector<std::int16_t> x, y;
+  std::vector<std::int16_t> d;
+  // For every non-zero level, tallest first: cx, cy, from, to.
+  std::vector<std::vector<std::int32_t>> bounds;
+};
+
+TEST(BlockcombPrepare, CountsAndBoundsEveryLevel) {
+  const std::vector<LevelCase> cases = {
+      {"worked example", 4, 2, {2, 2, 1, 1}, {2, 2, 1, 1}, {1, 2}, {{2, 2, 1, 1}, {2, 2, 1, 4}}},
+      {"repeated values collapse", 3, 1, {3, 3, 3}, {3, 3, 3}, {3}, {{3, 3, 3, 9}}},
+      {"all heights 0: no bounds", 3, 1, {0, 0, 0}, {0, 0, 0}, {0}, {}},
+      {"a value in one profile only", 3, 1, {2, 1, 0}, {2, 0, 0}, {0, 1, 2}, {{1, 1, 1, 1}, {1, 0, 1, 2}}},
+      {"from is the larger rounded-up quotient", 5, 3, {1, 1, 1, 1, 0}, {1, 1, 1, 0, 0}, {0, 1},
+       {{4, 3, 2, 1}}},
+      {"K = 1: to is sx * sy", 3, 1, {2, 1, 1}, {1, 2, 1}, {1, 2}, {{1, 1, 1, 1}, {2, 2, 2, 9}}},
+      {"greatest values differ: to = 0", 2, 1, {2, 1}, {1, 1}, {1, 2}, {{1, 0, 1, 0}, {1, 2, 2, 4}}},
+      {"K greater than N", 2, 3, {1, 1}, {1, 1}, {1}, {{2, 2, 1, 0}}},
+      {"K * K = 65536 does not wrap to 0", 2, 256, {1, 1}, {1, 1}, {1}, {{2, 2, 1, 0}}},
+      {"first-seen order is sorted", 4, 1, {5, 0, 3, 5}, {3, 9, 0, 1}, {0, 1, 3, 5, 9},
+       {{0, 1, 1, 0}, {2, 0, 2, 2}, {1, 1, 1, 6}, {0, 1, 1, 9}}},
+  };
+  for (const LevelCase& c : cases) {
+    auto tab = prepared(c.n, c.k, c.x, c.y);
+    EXPECT_EQ(levels(*tab), c.d) << c.what;
+    std::size_t level = 0;
+    for (std::int16_t k = tab->q; k >= 0 && tab->d[k] != 0; --k, ++level) {
+      ASSERT_LT(level, c.bounds.size()) << c.what;
+      const auto& b = c.bounds[level];
+      EXPECT_EQ(tab->dnumx[k], b[0]) << c.what << " level " << tab->d[k];
+      EXPECT_EQ(tab->dnumy[k], b[1]) << c.what << " level " << tab->d[k];
+      EXPECT_EQ(tab->dFromTo[k].from, b[2]) << c.what << " level " << tab->d[k];
+      EXPECT_EQ(tab->dFromTo[k].to, b[3]) << c.what << " level " << tab->d[k];
+    }
+    EXPECT_EQ(level, c.bounds.size()) << c.what;
+  }
+}
+
+TEST(BlockcombPrepare, BoundGridHoldsTheSmallerProfileValue) {
+  auto tab = prepared(3, 1, {4, 0, 2}, {1, 3, 5});
+  const std::int16_t expected[3][3] = {{1, 0, 1}, {3, 0, 2}, {4, 0, 2}};  // [row][col]
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) EXPECT_EQ(tab->t[row * 3 + col], expected[row][col]) << col << "," << row;
+}
+
+TEST(BlockcombPrepare, LargestFieldStaysWithin16Bits) {
+  // N = 181 and K = 1 with every height 1: sx * sy = 32761, the largest area.
+  std::vector<std::int16_t> ones(181, 1);
+  auto tab = prepared(181, 1, ones, ones);
+  EXPECT_EQ(tab->dFromTo[0].from, 181);
+  EXPECT_EQ(tab->dFromTo[0].to, 32761);
+  EXPECT_EQ(tab->t[180 * 181 + 180], 1);
+}
+
+}  // namespace
