@@ -92,9 +92,12 @@ std::string svgPicture(const taskfiles::Task& task, const taskfiles::Answer& ans
     lowest = low->h;
     tallest = high->h;
   }
-  auto shadeOf = [&](std::int64_t h) {
-    if (tallest == lowest) return shade(0.6);
-    return shade(static_cast<double>(h - lowest) / static_cast<double>(tallest - lowest));
+  // Where a height lies between the lowest and the tallest block, 0 to 1
+  // (in floating point: the heights may span the whole 64-bit range).
+  auto levelOf = [&](std::int64_t h) {
+    if (tallest == lowest) return 0.6;
+    return (static_cast<double>(h) - static_cast<double>(lowest)) /
+           (static_cast<double>(tallest) - static_cast<double>(lowest));
   };
 
   Svg svg;
@@ -157,10 +160,10 @@ std::string svgPicture(const taskfiles::Task& task, const taskfiles::Answer& ans
       std::string stroke = view.badBlock[i] ? std::string("stroke=\"") + faultColour + "\" stroke-width=\"3\""
                                             : "stroke=\"#1d2b3a\"";
       svg.rect(x, y, extent, extent,
-               "class=\"block\" fill=\"" + shadeOf(block.h) + "\" fill-opacity=\"0.9\" " + stroke);
+               "class=\"block\" fill=\"" + shade(levelOf(block.h)) + "\" fill-opacity=\"0.9\" " + stroke);
       if (extent >= 12) {
         std::int64_t size = std::min<std::int64_t>(extent / 2, 16);
-        bool dark = tallest != lowest && static_cast<double>(block.h - lowest) / static_cast<double>(tallest - lowest) > 0.5;
+        bool dark = levelOf(block.h) > 0.5;
         svg.text(x + extent / 2, y + extent / 2 + size / 3, num(block.h),
                  "text-anchor=\"middle\" font-size=\"" + num(size) + "\" fill=\"" + (dark ? "white" : "#102030") +
                      "\"");

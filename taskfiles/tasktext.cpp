@@ -61,7 +61,7 @@ struct Number {
 
 // The numbers of one line, or the error at the first character that is
 // neither a blank, a tab nor part of a number. A minus sign may start a
-// number only when signed is true.
+// number only when allowSign is true.
 std::variant<std::vector<Number>, TextError> numbersOf(const Line& line, bool allowSign) {
   std::vector<Number> numbers;
   std::string_view text = line.text;

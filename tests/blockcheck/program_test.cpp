@@ -287,6 +287,7 @@ TEST(BlockcheckProgram, WritesAnSvgPictureWithOneSquarePerBlock) {
       {tenByTen, "3\r\n1 0 5\r\n4 4 7\r\n7 7 3\r\n", 3, 0},
       {tenByTen, "4\r\n1 0 5\r\n2 0 7\r\n-5 4 7\r\n9223372036854775807 7 -3\r\n", 4, 1},
       {overview, "NO", 0, 3},
+      {overview, "2\r\n0 0 9223372036854775807\r\n2 2 -9223372036854775808\r\n", 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
