@@ -1,0 +1,58 @@
+#pragma once
+// The task as a formula in conjunctive normal form.
+//
+// A block worth placing is the tallest thing in at least one column or row
+// it covers (any other block can be taken away without changing either
+// profile). Its height is then at most the smallest profile value under its
+// footprint and equal to one of them, so it is exactly
+//   w(x, y) = min(xProfile[x..x+K-1], yProfile[y..y+K-1]),
+// and every corner has at most one height worth trying. The formula has one
+// variable per corner with w >= 1, and says:
+//   - no two chosen blocks overlap (an at-most-one over every K x K window
+//     of corners, built from ladders of prefix and suffix variables so that
+//     its size grows with the number of corners, not with K);
+//   - every column and row with a positive profile value is covered by a
+//     chosen block of exactly that height;
+//   - with the one-per-level model: for each height in the profiles exactly
+//     one block, among the corners whose block covers every column and row
+//     showing that height.
+// Where a column, row or level has no corner that could serve it at all, the
+// task has no arrangement and no formula is built.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "taskfiles/tasktext.h"
+
+namespace blocksolve {
+
+enum class Model {
+  general,      // any number of blocks of any height
+  onePerLevel,  // one block for each distinct non-zero height, no other
+};
+
+// A variable standing for the block of height h with its corner at (x, y).
+struct CornerVariable {
+  std::int32_t x = 0, y = 0, h = 0;
+  int variable = 0;
+};
+
+struct Formula {
+  int variables = 0;
+  std::vector<int> literals;  // the clauses, each ended by a 0
+  std::int64_t clauses = 0;
+  std::vector<CornerVariable> corners;
+};
+
+struct Encoding {
+  // False when a column, row or level can be served by no corner: the task
+  // has no arrangement, and formula is empty.
+  bool possible = true;
+  std::string reason;  // why not, for --stats ("column 3 shows 5, ...")
+  Formula formula;
+};
+
+Encoding encode(const taskfiles::Task& task, Model model);
+
+}  // namespace blocksolve

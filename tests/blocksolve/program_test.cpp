@@ -1,0 +1,230 @@
+// The built blocksolve in a fresh directory: BLOCK.OUT byte for byte, the
+// exit status and what it prints.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "block_version.h"
+#include "tests/support/process.h"
+#include "tests/support/tasks.h"
+
+namespace {
+
+const std::filesystem::path program = BLOCKSOLVE_PATH;
+
+constexpr const char* overviewTask = "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n";
+
+testsupport::RunResult runIn(const testsupport::TempDir& dir, std::vector<std::string> args = {},
+                             std::optional<std::string> input = std::nullopt, double timeout = 60) {
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  options.args = std::move(args);
+  options.stdinData = std::move(input);
+  options.timeoutSeconds = timeout;
+  return testsupport::run(program, options);
+}
+
+struct Case {
+  const char* name;
+  std::string task;  // BLOCK.IN
+  std::vector<std::string> args;
+  int status;
+  std::optional<std::string> answer;  // BLOCK.OUT afterwards; nothing when none exists
+  std::string err;                    // exactly
+};
+
+const std::string nMax = [] {
+  std::string text = "1000 1\r\n";
+  for (int line = 0; line < 2; ++line) {
+    for (int i = 0; i < 1000; ++i) text += i == 0 ? "0" : " 0";
+    text += "\r\n";
+  }
+  return text;
+}();
+
+TEST(BlocksolveProgram, TasksAndAnswers) {
+  const std::vector<Case> cases = {
+      {"common form", overviewTask, {}, 0, "1\r\n0 2 3\r\n", ""},
+      {"lone LF, tabs, no final line end", "4 2\n3\t3  0 0\n0 0 3 3", {}, 0, "1\r\n0 2 3\r\n", ""},
+      {"byte 26 ends the task", std::string(overviewTask) + "\x1a" + "junk", {}, 0, "1\r\n0 2 3\r\n", ""},
+      {"leading zeros", "04 02\r\n003 3 0 0\r\n0 0 3 03\r\n", {}, 0, "1\r\n0 2 3\r\n", ""},
+      {"no arrangement", "3 2\r\n1 1 1\r\n1 1 1\r\n", {}, 1, "NO\r\n", ""},
+      {"all zero", "3 2\r\n0 0 0\r\n0 0 0\r\n", {}, 0, "0\r\n", ""},
+      {"K greater than N", "2 3\r\n0 1\r\n0 1\r\n", {}, 1, "NO\r\n", ""},
+      {"N = 1000 accepted", nMax, {}, 0, "0\r\n", ""},
+      {"two runs of one height", "4 1\r\n1 0 1 0\r\n1 1 0 0\r\n", {}, 0, "2\r\n2 0 1\r\n0 1 1\r\n", ""},
+      {"two runs, one per level", "4 1\r\n1 0 1 0\r\n1 1 0 0\r\n", {"--one-per-level"}, 1, "NO\r\n", ""},
+      {"one per level", "4 1\r\n2 1 0 0\r\n1 2 0 0\r\n", {"--one-per-level"}, 0, "2\r\n0 1 2\r\n1 0 1\r\n", ""},
+      {"lone CR is malformed", "4 2\r3 3 0 0\r\n0 0 3 3\r\n", {}, 2, std::nullopt, "*"},
+      {"too few numbers", "4 2\r\n3 3 0\r\n0 0 3 3\r\n", {}, 2, std::nullopt, "*"},
+      {"N too large", "1001 1\r\n", {}, 2, std::nullopt, "*"},
+      {"height too large", "1 1\r\n1000001\r\n1000001\r\n", {}, 2, std::nullopt, "*"},
+      {"a sign", "4 2\r\n-3 3 0 0\r\n0 0 3 3\r\n", {}, 2, std::nullopt, "*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    dir.write("BLOCK.IN", c.task);
+    const auto result = runIn(dir, c.args);
+    EXPECT_EQ(result.exitStatus, c.status) << result.err;
+    EXPECT_EQ(dir.read("BLOCK.OUT"), c.answer);
+    EXPECT_EQ(result.out, "");
+    if (c.err == "*") {
+      // The reader's own message, with file, line and column.
+      EXPECT_TRUE(result.err.starts_with("blocksolve: BLOCK.IN:")) << result.err;
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    } else {
+      EXPECT_EQ(result.err, c.err);
+    }
+  }
+}
+
+TEST(BlocksolveProgram, MalformedTaskNamesLineAndColumn) {
+  testsupport::TempDir dir;
+  dir.write("BLOCK.IN", "4 2\r\n3 3 x 0\r\n0 0 3 3\r\n");
+  const auto result = runIn(dir);
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_TRUE(result.err.starts_with("blocksolve: BLOCK.IN:2:5: ")) << result.err;
+  dir.write("task.txt", "4 2\r\n3 3 0 0 0\r\n0 0 3 3\r\n");
+  const auto named = runIn(dir, {"task.txt"});
+  EXPECT_EQ(named.exitStatus, 2);
+  EXPECT_TRUE(named.err.starts_with("blocksolve: task.txt:2:")) << named.err;
+  const auto piped = runIn(dir, {"-"}, "4 2\r\n3 3 x 0\r\n0 0 3 3\r\n");
+  EXPECT_TRUE(piped.err.starts_with("blocksolve: <stdin>:2:5: ")) << piped.err;
+  EXPECT_FALSE(dir.exists("BLOCK.OUT"));
+}
+
+TEST(BlocksolveProgram, OlderLongerAnswerIsReplaced) {
+  testsupport::TempDir dir;
+  dir.write("BLOCK.IN", overviewTask);
+  dir.write("BLOCK.OUT", std::string(5000, 'x'));
+  EXPECT_EQ(runIn(dir).exitStatus, 0);
+  EXPECT_EQ(dir.read("BLOCK.OUT"), "1\r\n0 2 3\r\n");
+}
+
+TEST(BlocksolveProgram, FilesFromArgumentsAndStandardStreams) {
+  testsupport::TempDir dir;
+  dir.write("t.in", overviewTask);
+  auto result = runIn(dir, {"t.in", "t.out"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(dir.read("t.out"), "1\r\n0 2 3\r\n");
+  EXPECT_FALSE(dir.exists("BLOCK.OUT"));
+
+  result = runIn(dir, {"-", "-"}, overviewTask);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "1\r\n0 2 3\r\n");
+
+  result = runIn(dir, {"t.in", "-"});
+  EXPECT_EQ(result.out, "1\r\n0 2 3\r\n");
+
+  dir.write("BLOCK.IN", "3 2\r\n1 1 1\r\n1 1 1\r\n");
+  result = runIn(dir, {"--", "BLOCK.IN", "-"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "NO\r\n");
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool haveTask;
+  std::string err;
+};
+
+TEST(BlocksolveProgram, FilesThatCannotBeUsed) {
+  const std::vector<FailureCase> cases = {
+      {"no BLOCK.IN", {}, false, "blocksolve: cannot read BLOCK.IN: No such file or directory\n"},
+      {"task is a directory", {"sub"}, false, "blocksolve: cannot read sub: Is a directory\n"},
+      {"disk full", {"BLOCK.IN", "/dev/full"}, true, "blocksolve: cannot write /dev/full: No space left on device\n"},
+      {"missing directory", {"BLOCK.IN", "none/BLOCK.OUT"}, true,
+       "blocksolve: cannot write none/BLOCK.OUT: No such file or directory\n"},
+      {"answer is a directory", {"BLOCK.IN", "sub"}, true, "blocksolve: cannot write sub: Is a directory\n"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir / "sub");
+    if (c.haveTask) dir.write("BLOCK.IN", overviewTask);
+    const auto result = runIn(dir, c.args);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_FALSE(dir.exists("BLOCK.OUT"));
+  }
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+TEST(BlocksolveProgram, UsageErrors) {
+  const std::vector<UsageCase> cases = {
+      {{"--fast"}, "unknown option '--fast'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"a", "b", "c"}, "too many files: 'c'"},
+      {{"--time-limit"}, "option '--time-limit' needs a number of seconds"},
+      {{"--time-limit", "soon"}, "'soon' is not a positive number of seconds"},
+      {{"--time-limit=0"}, "'0' is not a positive number of seconds"},
+      {{"--time-limit", "-1"}, "'-1' is not a positive number of seconds"},
+      {{"--time-limit=1s"}, "'1s' is not a positive number of seconds"},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    testsupport::TempDir dir;
+    dir.write("BLOCK.IN", overviewTask);
+    const auto result = runIn(dir, c.args);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "blocksolve: " + c.message + "\nTry 'blocksolve --help' for more information.\n");
+    EXPECT_FALSE(dir.exists("BLOCK.OUT"));
+  }
+}
+
+TEST(BlocksolveProgram, HelpAndVersion) {
+  testsupport::TempDir dir;
+  const auto help = runIn(dir, {"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: blocksolve [options] [TASK [ANSWER]]\n")) << help.out;
+  for (const char* option : {"--one-per-level", "--time-limit SECONDS", "--stats", "--version"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  const auto version = runIn(dir, {"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, std::string("blocksolve ") + BLOCK_VERSION + "\n");
+  EXPECT_FALSE(dir.exists("BLOCK.OUT"));
+}
+
+TEST(BlocksolveProgram, StatsOnStandardError) {
+  testsupport::TempDir dir;
+  dir.write("BLOCK.IN", overviewTask);
+  const auto result = runIn(dir, {"--stats"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(result.err.starts_with("blocksolve: formula: ")) << result.err;
+  EXPECT_NE(result.err.find(" variables, "), std::string::npos);
+  EXPECT_NE(result.err.find(" clauses\nblocksolve: encoding "), std::string::npos);
+  EXPECT_NE(result.err.find(" s, solving "), std::string::npos);
+  EXPECT_EQ(dir.read("BLOCK.OUT"), "1\r\n0 2 3\r\n");
+}
+
+// A task made hard on purpose: a large field (N = 500, K = 10, some 1500
+// blocks of 500 heights) whose search takes several seconds. The run ends
+// with status 3 within a second of the limit.
+TEST(BlocksolveProgram, TimeLimitEndsTheSearch) {
+  std::mt19937 rng(5);
+  const auto blocks = testsupport::randomArrangement(rng, {500, 10, 1500, 500, false});
+  testsupport::TempDir dir;
+  dir.write("BLOCK.IN", testsupport::taskText(testsupport::profilesOf(500, 10, blocks)));
+  dir.write("BLOCK.OUT", "older\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = runIn(dir, {"--time-limit", "1"}, std::nullopt, 30);
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(result.exitStatus, 3) << result.err;
+  EXPECT_EQ(result.err, "blocksolve: the time limit ran out; nothing written\n");
+  EXPECT_EQ(dir.read("BLOCK.OUT"), "older\r\n");
+  EXPECT_GE(elapsed, 0.9);
+  EXPECT_LT(elapsed, 2.0);
+}
+
+}  // namespace
