@@ -35,9 +35,15 @@ constexpr void include(HeightSet& set, std::uint8_t m) {
   set.bits[m / 8] = static_cast<std::uint8_t>(set.bits[m / 8] | (1u << (m % 8)));
 }
 
-// Includes lo..hi; nothing when hi < lo.
+// Includes lo..hi; nothing when hi < lo. Whole bytes at a time: the bits of
+// lo..hi within byte b are those from lo mod 8 (or 0) up to hi mod 8 (or 7).
 constexpr void includeRange(HeightSet& set, std::uint8_t lo, std::uint8_t hi) {
-  for (int m = lo; m <= hi; ++m) include(set, static_cast<std::uint8_t>(m));
+  if (hi < lo) return;
+  for (int b = lo / 8; b <= hi / 8; ++b) {
+    const int first = b == lo / 8 ? lo % 8 : 0;
+    const int last = b == hi / 8 ? hi % 8 : 7;
+    set.bits[b] = static_cast<std::uint8_t>(set.bits[b] | ((0xFFu << first) & (0xFFu >> (7 - last))));
+  }
 }
 
 constexpr bool contains(const HeightSet& set, std::uint8_t m) { return (set.bits[m / 8] >> (m % 8)) & 1u; }
