@@ -99,10 +99,13 @@ std::int32_t nextValue(std::string_view& line) {
 struct Stream {
   std::string text;  // CR dropped, cut at the first byte 26
   std::size_t at = 0;
+  bool signThenNoDigit = false;
+
+  static bool space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
   // The "%d" scan into a 16-bit target: unchanged when the scan fails.
   void scan(std::int16_t& target) {
-    while (at < text.size() && (text[at] == ' ' || (text[at] >= 9 && text[at] <= 13))) ++at;
+    while (at < text.size() && space(text[at])) ++at;
     if (at == text.size()) return;
     bool negative = false;
     if (text[at] == '+' || text[at] == '-') {
@@ -110,7 +113,11 @@ struct Stream {
       ++at;
       if (at == text.size()) return;
     }
-    if (!isDigit(static_cast<unsigned char>(text[at]))) return;
+    if (!isDigit(static_cast<unsigned char>(text[at]))) {
+      // After a sign, white space or another sign lets the next read go on.
+      signThenNoDigit = signThenNoDigit || space(text[at]) || text[at] == '+' || text[at] == '-';
+      return;
+    }
     std::uint32_t value = 0;
     bool overflow = false;
     while (at < text.size() && isDigit(static_cast<unsigned char>(text[at]))) {
@@ -217,6 +224,7 @@ Reading blockcombReading(std::string_view bytes) {
       profile->push_back(v);
     }
   }
+  reading.unsettled = stream.signThenNoDigit;
   return reading;
 }
 
