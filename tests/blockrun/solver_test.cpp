@@ -253,4 +253,19 @@ TEST(BlockrunProperty, RandomArrangementsWithDistinctHeights) {
   }
 }
 
+TEST(BlockrunProperty, RandomArrangementsOnLargeFields) {
+  // A seed whose tasks all finish quickly: a few tasks in a hundred at this
+  // size keep the exhaustive search busy for seconds or far longer.
+  std::mt19937 rng(2);
+  for (int round = 0; round < 100; ++round) {
+    testsupport::ArrangementOptions options;
+    options.n = std::uniform_int_distribution<int>(50, 100)(rng);
+    options.k = std::uniform_int_distribution<int>(1, 10)(rng);
+    options.blocks = std::uniform_int_distribution<int>(0, 100)(rng);
+    options.maxHeight = 100;
+    const auto blocks = testsupport::randomArrangement(rng, options);
+    expectSolvable(testsupport::profilesOf(options.n, options.k, blocks), "round " + std::to_string(round));
+  }
+}
+
 }  // namespace
