@@ -241,6 +241,7 @@ TEST(BlocksetFailure, ReportNamesTheCheck) {
 // --- the screen ------------------------------------------------------------------
 
 struct TerminalRun {
+  bool haveTerminal = false;  // a pseudo terminal could be opened
   int exitStatus = -1;
   std::string screen;
 };
@@ -252,6 +253,11 @@ TerminalRun runOnTerminal(const TempDir& dir, std::size_t expectedBytes) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
   const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (terminal < 0) {
+    close(master);
+    return run;
+  }
+  run.haveTerminal = true;
   termios mode{};
   tcgetattr(terminal, &mode);
   cfmakeraw(&mode);
@@ -299,6 +305,7 @@ TEST(BlocksetScreen, ClearsTheTerminalAndShowsNothingElse) {
   TempDir dir;
   dir.write("BLOCK.IN", std::string(solvable));
   const TerminalRun run = runOnTerminal(dir, clearSequence.size());
+  if (!run.haveTerminal) GTEST_SKIP() << "no pseudo terminal available";
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(visible(run.screen), visible(std::string(clearSequence)));
   EXPECT_EQ(dir.read("BLOCK.OUT"), std::string(solvableAnswer));
@@ -308,6 +315,7 @@ TEST(BlocksetScreen, ReportFollowsTheClearing) {
   TempDir dir;
   const std::string report = "Runtime error 002 at 0000:0000.\r\n";
   const TerminalRun run = runOnTerminal(dir, clearSequence.size() + report.size());
+  if (!run.haveTerminal) GTEST_SKIP() << "no pseudo terminal available";
   EXPECT_EQ(run.exitStatus, 2);
   ASSERT_TRUE(run.screen.starts_with(clearSequence)) << visible(run.screen);
   EXPECT_TRUE(isReport(run.screen.substr(clearSequence.size()), 2));
