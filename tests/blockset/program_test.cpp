@@ -251,8 +251,9 @@ struct TerminalRun {
 TerminalRun runOnTerminal(const TempDir& dir, std::size_t expectedBytes) {
   TerminalRun run;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (master < 0) return run;
+  const int terminal =
+      grantpt(master) == 0 && unlockpt(master) == 0 ? open(ptsname(master), O_RDWR | O_NOCTTY) : -1;
   if (terminal < 0) {
     close(master);
     return run;
