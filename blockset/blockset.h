@@ -6,6 +6,7 @@
 // sets of columns and rows.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "taskfiles/blockset_files.h"
@@ -48,23 +49,29 @@ constexpr void includeRange(HeightSet& set, std::uint8_t lo, std::uint8_t hi) {
 
 constexpr bool contains(const HeightSet& set, std::uint8_t m) { return (set.bits[m / 8] >> (m % 8)) & 1u; }
 
+// Union, intersection and the empty test work on the 32 bytes as four 64-bit
+// words; which bit holds which member does not matter to them.
+using SetWords = std::array<std::uint64_t, 4>;
+
+constexpr HeightSet fromWords(const SetWords& words) {
+  return HeightSet{std::bit_cast<decltype(HeightSet::bits)>(words)};
+}
+
 constexpr HeightSet unite(const HeightSet& a, const HeightSet& b) {
-  HeightSet r;
-  for (std::size_t i = 0; i < r.bits.size(); ++i) r.bits[i] = static_cast<std::uint8_t>(a.bits[i] | b.bits[i]);
-  return r;
+  const auto wa = std::bit_cast<SetWords>(a.bits);
+  const auto wb = std::bit_cast<SetWords>(b.bits);
+  return fromWords({wa[0] | wb[0], wa[1] | wb[1], wa[2] | wb[2], wa[3] | wb[3]});
 }
 
 constexpr HeightSet intersect(const HeightSet& a, const HeightSet& b) {
-  HeightSet r;
-  for (std::size_t i = 0; i < r.bits.size(); ++i) r.bits[i] = static_cast<std::uint8_t>(a.bits[i] & b.bits[i]);
-  return r;
+  const auto wa = std::bit_cast<SetWords>(a.bits);
+  const auto wb = std::bit_cast<SetWords>(b.bits);
+  return fromWords({wa[0] & wb[0], wa[1] & wb[1], wa[2] & wb[2], wa[3] & wb[3]});
 }
 
 constexpr bool isEmpty(const HeightSet& set) {
-  for (std::uint8_t byte : set.bits) {
-    if (byte != 0) return false;
-  }
-  return true;
+  const auto w = std::bit_cast<SetWords>(set.bits);
+  return (w[0] | w[1] | w[2] | w[3]) == 0;
 }
 
 // --- the task and its level records -------------------------------------------

@@ -89,9 +89,9 @@ bool fits(const Field& field, std::uint8_t x, std::uint8_t y, std::uint8_t d) {
   const HeightSet rows = span(y, field.k);
   for (std::uint8_t other = 1; other < d; other = next(other)) {
     const LevelRecord& placed = field.levels[other];
-    const bool sharesColumns = !isEmpty(intersect(span(placed.x, field.k), columns));
-    const bool sharesRows = !isEmpty(intersect(span(placed.y, field.k), rows));
-    if (sharesColumns && sharesRows) return false;
+    // The squares overlap when they share a column and a row.
+    if (!isEmpty(intersect(span(placed.x, field.k), columns)) && !isEmpty(intersect(span(placed.y, field.k), rows)))
+      return false;
   }
   return true;
 }
