@@ -1,0 +1,54 @@
+// Inputs that the fuzz targets found, each kept as a whole-program case
+// with the exact result.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/process.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::string input;
+  int exitStatus;
+  std::string output;  // BLOCK.OUT afterwards
+};
+
+#ifdef BLOCKCOMB_PATH
+// A sign that no digit follows fails that one read: the byte after the sign
+// stays unread, and when it is white space or another sign the next read
+// goes on from there. blockcomb fails every later read instead and so
+// answers as if all later heights were 0 ("0" for each case here). Disabled
+// until blockcomb's scanInteger is mended (its fuzz target marks these
+// inputs unsettled meanwhile); run it with --gtest_also_run_disabled_tests.
+TEST(RobustnessRegression, DISABLED_BlockcombSignWithoutDigitFailsOnlyThatRead) {
+  const Case cases[] = {
+      // x = (0) after the failed read, y = (5): no block shows 5 only in rows.
+      {"sign then blank", "1 1\r\n- 5\r\n5\r\n", 0, "NO"},
+      // "--5": the first read fails, the next one reads -5: a negative height.
+      {"sign then sign", "1 1\r\n--5\r\n5\r\n", 0, "NO"},
+      // x = (0, 1), y = (1, 1) after the failed read: two blocks in column 1.
+      {"sign then line end", "2 1\r\n+\r\n1\r\n1 1\r\n", 0, "2\r\n1 0 1\r\n1 1 1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::filesystem::path files = BLOCKCOMB_DIR;
+    std::filesystem::remove(files / "BLOCK.OUT");
+    {
+      std::FILE* in = std::fopen((files / "BLOCK.IN").c_str(), "wb");
+      ASSERT_NE(in, nullptr);
+      std::fwrite(c.input.data(), 1, c.input.size(), in);
+      std::fclose(in);
+    }
+    testsupport::RunOptions options;
+    options.cwd = dir.path();
+    testsupport::RunResult result = testsupport::run(BLOCKCOMB_PATH, options);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(testsupport::readFile(files / "BLOCK.OUT"), c.output);
+  }
+}
+#endif
+
+}  // namespace
