@@ -222,15 +222,28 @@ bool takeUntilBlank(TaskFiles& files, NumberText* number, bool stopAtBlank) {
   while (files.inLine) {
     int byte;
     if (!peekByte(files, byte)) return false;
-    if (byte < 0 || byte == endOfFileByte) {
+    if (byte < 0) {
+      files.inLine = false;
+      break;
+    }
+    // The ordinary bytes of the buffer in one sweep.
+    const unsigned char* p = files.inputBuffer + files.inputPosition;
+    const unsigned char* const end = files.inputBuffer + files.inputFilled;
+    for (; p < end; ++p) {
+      const unsigned char c = *p;
+      if (c == '\r' || c == endOfFileByte || (c == ' ' && stopAtBlank)) break;
+      if (number != nullptr) feedNumber(*number, c);
+    }
+    files.inputPosition = static_cast<std::size_t>(p - files.inputBuffer);
+    if (p == end) continue;
+    if (*p == endOfFileByte) {
       files.inLine = false;  // byte 26 stays: every later test finds the end
-    } else if (byte == '\r') {
+    } else if (*p == '\r') {
       files.inLine = false;
       if (!takeLineEnd(files)) return false;
     } else {
-      ++files.inputPosition;
-      if (byte == ' ' && stopAtBlank) return true;
-      if (number != nullptr) feedNumber(*number, static_cast<unsigned char>(byte));
+      ++files.inputPosition;  // the blank after the piece
+      return true;
     }
   }
   return true;
@@ -410,19 +423,31 @@ std::string failureBox(const FileFailure& failure, std::string_view module) {
   constexpr std::string_view button = "[   OK   ]";
   const std::size_t inner = std::max({first.size(), second.size(), title.size() + 4, button.size() + 4});
 
-  const std::string rule = "+" + std::string(inner + 2, '-') + "+\n";
+  std::string box;
+  auto rule = [&] {
+    box += '+';
+    box.append(inner + 2, '-');
+    box += "+\n";
+  };
   auto framed = [&](std::string_view content, bool right) {
-    const std::string pad(inner - content.size(), ' ');
-    return "| " + (right ? pad + std::string(content) : std::string(content) + pad) + " |\n";
+    box += "| ";
+    if (right) box.append(inner - content.size(), ' ');
+    box.append(content);
+    if (!right) box.append(inner - content.size(), ' ');
+    box += " |\n";
   };
   // The two text lines stand alone, exactly as filled in, so that they can be
   // found in the output; the frame carries the title and the button.
-  std::string box = rule + framed(title, false) + rule;
+  rule();
+  framed(title, false);
+  rule();
   box.append(first);
   box += '\n';
   box.append(second);
   box += '\n';
-  box += rule + framed(button, true) + rule;
+  rule();
+  framed(button, true);
+  rule();
   return box;
 }
 
