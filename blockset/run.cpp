@@ -16,6 +16,7 @@ int run() {
   TaskFiles taskFiles;
   Field field;
 
+  files::failOversizeWrites();
   files::clearScreen();
   files::createOutput(taskFiles, "BLOCK.OUT");
   if (auto o = files::ioCheck(taskFiles, afterCreatingOutput); o.ended()) return o.exitStatus;

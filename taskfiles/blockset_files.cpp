@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "taskfiles/answer.h"
 #include "taskfiles/oscode.h"
@@ -251,6 +252,8 @@ int reportRunTimeFailure(int number, CodeLocation location) {
   }
   return number;
 }
+
+void failOversizeWrites() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void clearScreen() {
   static constexpr char clear[] = "\x1b[2J\x1b[H";

@@ -225,6 +225,25 @@ TEST(BlocksetFailure, FullDiskIsError101) {
   }
 }
 
+// A file-size limit cuts the answer short (error 101) or refuses the next
+// write outright when it falls on the end of a buffer (EFBIG, also 101):
+// either way the report, not a signal, ends the program.
+TEST(BlocksetFailure, FileSizeLimitIsError101) {
+  const std::string input = testsupport::readFile(fixtures / "hundred-levels" / "BLOCK.IN").value();
+  for (unsigned long limit : {10ul, 128ul, 256ul}) {
+    SCOPED_TRACE(limit);
+    TempDir dir;
+    dir.write("BLOCK.IN", input);
+    RunOptions options;
+    options.fileSizeLimit = limit;
+    const RunResult result = runIn(dir, options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, 101);
+    EXPECT_TRUE(isReport(result.out, 101));
+    EXPECT_EQ(dir.read("BLOCK.OUT").value_or("").size(), limit);
+  }
+}
+
 // The code location names the check: the same for the same failure, another
 // for a failure found elsewhere.
 TEST(BlocksetFailure, ReportNamesTheCheck) {
