@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/process.h"
@@ -276,6 +277,26 @@ TEST(BlockrunProgram, AnswerThroughStandardOutput) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, "3\r\n0 0 2\r\n2 2 3\r\n2 0 7\r\n");
   EXPECT_EQ(result.err, "");
+}
+
+TEST(BlockrunProgram, AnswerIntoAFifo) {
+  // The program waits for the reader like any Unix tool, then writes line by line.
+  TempDir dir;
+  dir.write("BLOCK.IN", "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n");
+  ASSERT_EQ(::mkfifo((dir / "BLOCK.OUT").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    const int fd = ::open((dir / "BLOCK.OUT").c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[256];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  const RunResult result = runIn(dir);
+  reader.join();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(received, "1\r\n0 2 3\r\n");
 }
 
 TEST(BlockrunFailures, ReadOnlyOutputForAnUnprivilegedUser) {
