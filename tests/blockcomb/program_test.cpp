@@ -44,6 +44,8 @@ TEST(BlockcombProgram, AnswersEachTaskExactly) {
       {"two blocks out of nine candidates", "4 2\r\n1 1 1 1\r\n1 1 1 1\r\n", "2\r\n0 0 1\r\n2 2 1\r\n"},
       {"going back to a level", "5 2\r\n3 3 1 2 2\r\n1 3 3 3 3\r\n", "4\r\n2 0 1\r\n3 2 2\r\n0 1 3\r\n0 3 3\r\n"},
       {"aligned corners passed over", "7 2\r\n0 0 0 3 3 3 3\r\n3 3 0 0 3 3 0\r\n", "2\r\n3 0 3\r\n5 4 3\r\n"},
+      {"aligned corners after going back", "8 2\r\n0 1 2 3 3 3 3 1\r\n3 3 1 0 3 3 1 0\r\n",
+       "6\r\n1 1 1\r\n6 5 1\r\n2 4 2\r\n3 0 3\r\n5 0 3\r\n4 4 3\r\n"},
       {"every level above an impossible one tried", "6 2\r\n2 2 2 2 0 1\r\n0 2 2 2 2 0\r\n", "NO"},
       {"every two candidates overlap", "3 2\r\n1 1 1\r\n1 1 1\r\n", "NO"},
       {"all heights 0", "3 1\r\n0 0 0\r\n0 0 0\r\n", "0\r\n"},

@@ -138,6 +138,11 @@ TEST(BlockcombSearch, SolvesTheWorkedExamples) {
       {"going back to a level, resuming with its plain successor", square(5, 2, {3, 3, 1, 2, 2}, {1, 3, 3, 3, 3}),
        false, {{2, 0, 1}, {3, 2, 2}, {0, 1, 3}, {0, 3, 3}}, 8},
       {"aligned corners", alignedTask(), false, {{3, 0, 3}, {5, 4, 3}}, 5},
+      // The aligned layout above a lower level that fails twice: back at
+      // height 3, size 3 rejects (3,0) (5,0) (3,4) for its aligned corners
+      // and accepts (3,0) (5,0) (4,4) next.
+      {"aligned corners after going back", square(8, 2, {0, 1, 2, 3, 3, 3, 3, 1}, {3, 3, 1, 0, 3, 3, 1, 0}), false,
+       {{1, 1, 1}, {6, 5, 1}, {2, 4, 2}, {3, 0, 3}, {5, 0, 3}, {4, 4, 3}}, 152},
   };
   for (const ExampleCase& c : cases) {
     Solved solved = solve(c.task);
