@@ -1,0 +1,62 @@
+// blocksolve's whole command on a task from the input bytes (the first byte
+// picks --one-per-level), with a time limit: every answer it writes must pass
+// the tests' independent checker, and "NO" or a malformed task must come
+// with their statuses.
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "blocksolve/cli.h"
+#include "fuzz/harness.h"
+#include "fuzz/tools.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzing::enterPrivateDirectory("fuzz_blocksolve");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (input.empty()) return 0;
+  const bool onePerLevel = (static_cast<unsigned char>(input.front()) & 1) != 0;
+  const std::string_view taskBytes = input.substr(1);
+
+  std::vector<std::string> args{"--time-limit", "2"};
+  if (onePerLevel) args.push_back("--one-per-level");
+  args.push_back("-");
+  args.push_back("-");
+  std::istringstream in{std::string(taskBytes)};
+  std::ostringstream out, err;
+  const int status = blocksolve::runCommand(args, {in, out, err});
+
+  const auto task = fuzzing::toolTask(taskBytes);
+  switch (status) {
+    case blocksolve::exitUsage:
+      if (task) fuzzing::fault("a readable task refused", input, out.str());
+      return 0;
+    case blocksolve::exitTimeLimit:
+      if (!out.str().empty()) fuzzing::fault("output after the time limit", input, out.str());
+      return 0;
+    case blocksolve::exitNo:
+      if (out.str() != "NO\r\n") fuzzing::fault("status 1 without the NO answer", input, out.str());
+      return 0;
+    case blocksolve::exitAnswer:
+      break;
+    default:
+      fuzzing::fault("exit status " + std::to_string(status) + ": " + err.str(), input, out.str());
+  }
+  if (!task) fuzzing::fault("an answer to a task that cannot be read", input, out.str());
+  const auto answer = testsupport::parseAnswer(out.str(), true);
+  if (!answer || answer->no) fuzzing::fault("status 0 without an answer in the common form", input, out.str());
+  if (auto wrong = testsupport::checkAnswer(*task, answer->blocks)) fuzzing::fault("wrong answer: " + *wrong, input, out.str());
+  if (onePerLevel) {
+    std::set<long long> heights;
+    for (const auto& block : answer->blocks) {
+      if (!heights.insert(block.h).second) fuzzing::fault("two blocks of one height", input, out.str());
+    }
+  }
+  return 0;
+}
