@@ -106,7 +106,6 @@ bool openIn(InFile& in, const char* path) {
 }
 
 bool scanInteger(InFile& in, std::int16_t& target) {
-  if (in.scanFailed) return false;
   int c = peek(in);
   while (isWhiteSpace(c)) {
     consume(in);
@@ -118,11 +117,8 @@ bool scanInteger(InFile& in, std::int16_t& target) {
     consume(in);
     c = peek(in);
   }
-  if (!isDigit(c)) {
-    // The byte stays unread; at the end of the file every read fails anyway.
-    in.scanFailed = true;
-    return false;
-  }
+  // The byte that is no digit stays unread; a sign before it is lost.
+  if (!isDigit(c)) return false;
   std::uint32_t magnitude = 0;
   bool overflow = false;
   while (isDigit(c)) {

@@ -19,7 +19,6 @@ struct InFile {
   std::size_t filled = 0;   // bytes of buffer that hold file data
   bool ended = false;       // end of file, byte 26, or a failed read
   bool readFailed = false;  // the operating system refused a read
-  bool scanFailed = false;  // a number could not be read: every later read fails
   unsigned char buffer[bufferSize];
 };
 
@@ -42,8 +41,10 @@ bool openIn(InFile& in, const char* path);
 // sign; digits accumulate as a 32-bit unsigned magnitude, and a magnitude that
 // no longer fits makes the value 2147483647 (-2147483648 after "-"), the
 // digit that overflowed consumed. The first byte that is not part of the
-// number stays unread. On failure target is left unchanged and every later
-// read fails too. Returns whether a number was read.
+// number stays unread and begins the next read. A read fails, leaving target
+// unchanged, at the end of the file or at a byte that cannot start a number;
+// that byte stays unread, so every later read fails at it too. A sign that no
+// digit follows is lost. Returns whether a number was read.
 bool scanInteger(InFile& in, std::int16_t& target);
 
 // "count" and a line end.
