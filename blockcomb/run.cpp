@@ -47,6 +47,7 @@ int run(const char* directory) {
     return 3;
   }
 
+  files::failOversizeWrites();
   files::OutFile out;
   files::InFile in;
   if (!files::openOut(out, outPath.get())) {

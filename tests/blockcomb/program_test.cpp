@@ -146,6 +146,20 @@ TEST(BlockcombProgram, ReportsEachFileFailure) {
   clearDirectory();
 }
 
+TEST(BlockcombProgram, ReportsAWritePastTheFileSizeLimit) {
+  clearDirectory();
+  writeIn("4 2\r\n3 3 0 0\r\n0 0 3 3\r\n");
+  testsupport::TempDir cwd;
+  testsupport::RunOptions options;
+  options.fileSizeLimit = 5;
+  const testsupport::RunResult result = blockcombtest::runIn(cwd, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "BLOCK.OUT cannot be written\r\n");
+  EXPECT_EQ(blockOut(), "1\r\n0 ");  // what fitted stays
+  clearDirectory();
+}
+
 TEST(BlockcombProgram, CoreRunsAgainstAnyDirectory) {
   testsupport::TempDir dir;
   dir.write("BLOCK.IN", "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n");
