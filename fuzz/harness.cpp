@@ -80,7 +80,7 @@ void checkOutcome(const Reading& reading, const ResultForm& form, std::string_vi
   if (exitStatus != form.exitStatus) fault("exit status " + std::to_string(exitStatus), input, out);
   auto answer = testsupport::parseAnswer(out, form.noHasLineEnd);
   if (!answer) fault("BLOCK.OUT is neither an answer nor NO", input, out);
-  if (answer->no || reading.unsettled) return;
+  if (answer->no) return;
   if (reading.mustBeNo) fault("an answer to a task that the reading rules out", input, out);
   if (auto wrong = testsupport::checkAnswer(reading.task, answer->blocks)) fault("wrong answer: " + *wrong, input, out);
   if (form.onePerLevel) {

@@ -99,7 +99,6 @@ std::int32_t nextValue(std::string_view& line) {
 struct Stream {
   std::string text;  // CR dropped, cut at the first byte 26
   std::size_t at = 0;
-  bool signThenNoDigit = false;
 
   static bool space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
@@ -113,11 +112,8 @@ struct Stream {
       ++at;
       if (at == text.size()) return;
     }
-    if (!isDigit(static_cast<unsigned char>(text[at]))) {
-      // After a sign, white space or another sign lets the next read go on.
-      signThenNoDigit = signThenNoDigit || space(text[at]) || text[at] == '+' || text[at] == '-';
-      return;
-    }
+    // The byte that is no digit stays unread, also after a sign.
+    if (!isDigit(static_cast<unsigned char>(text[at]))) return;
     std::uint32_t value = 0;
     bool overflow = false;
     while (at < text.size() && isDigit(static_cast<unsigned char>(text[at]))) {
@@ -224,7 +220,6 @@ Reading blockcombReading(std::string_view bytes) {
       profile->push_back(v);
     }
   }
-  reading.unsettled = stream.signThenNoDigit;
   return reading;
 }
 

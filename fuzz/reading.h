@@ -15,10 +15,6 @@ struct Reading {
   testsupport::Task task;  // N, K and the N values of each profile as read
   bool mustBeNo = false;   // the values read already rule out an answer
   bool malformed = false;  // blockset: a number that is not one (error 106)
-  // The reading reached a case in which the program is known to read
-  // otherwise (reported, see blockcombReading): the form of the result is
-  // checked, the answer is not.
-  bool unsettled = false;
 };
 
 // blockrun: lines ended by CR (CR LF), byte 26 ends the file, pieces split at
@@ -30,9 +26,7 @@ Reading blockrunReading(std::string_view bytes);
 // free-format stream of integers scanned like "%d" into 16 bits. A sign
 // followed by white space or by another sign fails that read only: the byte
 // after the sign stays unread, and the next read skips the white space or
-// takes the sign ("--5" reads as a failure, then -5). blockcomb instead fails
-// every later read too; such inputs are marked unsettled until that is
-// settled.
+// takes the sign ("--5" reads as a failure, then -5).
 Reading blockcombReading(std::string_view bytes);
 
 // blockset: tokens of bytes above 32 (cut after 32 bytes), decimal or $ hex,

@@ -18,11 +18,9 @@ struct Case {
 #ifdef BLOCKCOMB_PATH
 // A sign that no digit follows fails that one read: the byte after the sign
 // stays unread, and when it is white space or another sign the next read
-// goes on from there. blockcomb fails every later read instead and so
-// answers as if all later heights were 0 ("0" for each case here). Disabled
-// until blockcomb's scanInteger is mended (its fuzz target marks these
-// inputs unsettled meanwhile); run it with --gtest_also_run_disabled_tests.
-TEST(RobustnessRegression, DISABLED_BlockcombSignWithoutDigitFailsOnlyThatRead) {
+// goes on from there. blockcomb once failed every later read instead and so
+// answered as if all later heights were 0 ("0" for each case here).
+TEST(RobustnessRegression, BlockcombSignWithoutDigitFailsOnlyThatRead) {
   const Case cases[] = {
       // x = (0) after the failed read, y = (5): no block shows 5 only in rows.
       {"sign then blank", "1 1\r\n- 5\r\n5\r\n", 0, "NO"},
