@@ -46,6 +46,7 @@ bool solveTask(Field& field, taskfiles::TaskFiles& files) {
 }  // namespace
 
 int run(const char* argv0) {
+  taskfiles::failOversizeWrites();
   Field field{};
   taskfiles::TaskFiles files;
   // BLOCK.IN is opened first: when it cannot be, BLOCK.OUT stays untouched.

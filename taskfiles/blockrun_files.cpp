@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include "taskfiles/oscode.h"
 
@@ -359,6 +360,8 @@ bool closeOutput(TaskFiles& files) {
   }
   return true;
 }
+
+void failOversizeWrites() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void abandonFiles(TaskFiles& files) {
   files.outputUsed = 0;

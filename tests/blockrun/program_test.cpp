@@ -252,20 +252,32 @@ TEST(BlockrunFailures, DiskFull) {
 TEST(BlockrunFailures, WrittenFileSizeLimitIsADiskFull) {
   // 60 block lines exceed one buffer; a limit of 100 bytes cuts the first
   // write short.
-  testsupport::Task task;
-  task.n = 100;
-  task.k = 1;
   std::vector<testsupport::Block> blocks;
   for (int i = 0; i < 60; ++i) blocks.push_back({i, i, i + 1});
-  task = testsupport::profilesOf(100, 1, blocks);
   TempDir dir;
-  dir.write("BLOCK.IN", testsupport::taskText(task));
+  dir.write("BLOCK.IN", testsupport::taskText(testsupport::profilesOf(100, 1, blocks)));
   RunOptions options;
   options.fileSizeLimit = 100;
   const RunResult result = runIn(dir, options);
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_NE(result.err.find(boxText("Disk full.", "00001070")), std::string::npos) << result.err;
   EXPECT_EQ(dir.read("BLOCK.OUT")->size(), 100u);
+}
+
+TEST(BlockrunFailures, WriteAtTheFileSizeLimitIsADiskFull) {
+  // The first buffer fills the limit exactly; the next write finds no room
+  // and is reported, rather than ending the program by a signal.
+  std::vector<testsupport::Block> blocks;
+  for (int i = 0; i < 60; ++i) blocks.push_back({i, i, i + 1});
+  TempDir dir;
+  dir.write("BLOCK.IN", testsupport::taskText(testsupport::profilesOf(100, 1, blocks)));
+  RunOptions options;
+  options.fileSizeLimit = 128;
+  const RunResult result = runIn(dir, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_NE(result.err.find(boxText("Disk full.", "00001070")), std::string::npos) << result.err;
+  EXPECT_EQ(dir.read("BLOCK.OUT")->size(), 128u);
 }
 
 TEST(BlockrunProgram, AnswerThroughStandardOutput) {
