@@ -42,9 +42,7 @@ FailureBehaviour blockrunBehaviour(const FailedCall& failed) {
     case 101: message = "Disk full"; break;
     default: message = "I/O error " + std::to_string(code);
   }
-  return {false, 1, "",
-          "([\\s\\S]*\n)?Exception EInOutError in module blockrun at [0-9A-F]{8}\\.\n" +
-              robustness::literal(message + ".") + "\n[\\s\\S]*"};
+  return {false, 1, "", "*\nException EInOutError in module blockrun at ########.\n" + message + ".\n*"};
 }
 
 TEST(RobustnessFaults, BlockrunShowsTheFailureBoxForEveryFailedCall) {
@@ -67,7 +65,7 @@ FailureBehaviour blockcombBehaviour(const FailedCall& failed) {
   if (failed.call == "open") message = failed.file + " cannot be opened";
   else if (failed.call == "read") message = "BLOCK.IN cannot be read";
   else message = "BLOCK.OUT cannot be written";
-  return {false, 1, robustness::literal(message + "\r\n"), ""};
+  return {false, 1, message + "\r\n", ""};
 }
 
 TEST(RobustnessFaults, BlockcombTellsOfEveryFailedCall) {
@@ -87,7 +85,7 @@ TEST(RobustnessFaults, BlockcombTellsOfEveryFailedCall) {
 FailureBehaviour blocksetBehaviour(const FailedCall& failed) {
   if (failed.call == "close" && (failed.file == "BLOCK.IN" || failed.ordinal > 1)) return {true, 0, "", ""};
   int code = robustness::expectedCode(failed);
-  return {false, code, "Runtime error " + threeDigits(code) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n", ""};
+  return {false, code, "Runtime error " + threeDigits(code) + " at ####:####.\r\n", ""};
 }
 
 TEST(RobustnessFaults, BlocksetReportsEveryFailedCall) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <regex>
 
 namespace robustness {
 
@@ -43,15 +42,20 @@ FaultRun runOnce(const ProgramUnderTest& program, Setup& setup, const std::optio
   return runWithShim(program.path, options, fault);
 }
 
-bool fullMatch(const std::string& text, const std::string& pattern) {
-  return std::regex_match(text, std::regex(pattern));
-}
-
 }  // namespace
 
-std::string literal(const std::string& text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(text, special, R"(\$&)");
+bool matches(std::string_view text, std::string_view pattern) {
+  if (pattern.empty()) return text.empty();
+  if (pattern.front() == '*') {
+    for (std::size_t skip = 0; skip <= text.size(); ++skip) {
+      if (matches(text.substr(skip), pattern.substr(1))) return true;
+    }
+    return false;
+  }
+  if (text.empty()) return false;
+  const char c = text.front();
+  const bool same = pattern.front() == '#' ? (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') : c == pattern.front();
+  return same && matches(text.substr(1), pattern.substr(1));
 }
 
 int expectedCode(const FailedCall& failed) {
@@ -110,8 +114,8 @@ void checkEveryFault(const ProgramUnderTest& program, const std::vector<Scenario
         }
         EXPECT_EQ(run.result.signal, 0);
         EXPECT_EQ(run.result.exitStatus, behaviour.exitStatus);
-        EXPECT_TRUE(fullMatch(run.result.out, behaviour.out)) << "standard output: " << run.result.out;
-        EXPECT_TRUE(fullMatch(run.result.err, behaviour.err)) << "standard error: " << run.result.err;
+        EXPECT_TRUE(matches(run.result.out, behaviour.out)) << "standard output: " << run.result.out;
+        EXPECT_TRUE(matches(run.result.err, behaviour.err)) << "standard error: " << run.result.err;
 
         // BLOCK.OUT: untouched before its creation, then the bytes of the
         // result written out since its last opening.

@@ -10,6 +10,7 @@
 // the bytes of the normal result that were written out before the failure.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/robustness/faultrun.h"
@@ -29,8 +30,8 @@ struct FailedCall {
 struct FailureBehaviour {
   bool unnoticed = false;   // the run ends as a normal run does
   int exitStatus = 0;
-  std::string out;          // regular expression for all of standard output
-  std::string err;          // regular expression for all of standard error
+  std::string out;          // pattern for all of standard output (see matches)
+  std::string err;          // pattern for all of standard error
 };
 
 struct ProgramUnderTest {
@@ -50,7 +51,9 @@ void checkEveryFault(const ProgramUnderTest& program, const std::vector<Scenario
 // failed call (create is the opening of BLOCK.OUT).
 int expectedCode(const FailedCall& failed);
 
-// Escapes text for a regular expression.
-std::string literal(const std::string& text);
+// Whether text matches pattern as a whole: in the pattern "*" stands for
+// any run of bytes, "#" for one uppercase hexadecimal digit, and every other
+// byte for itself.
+bool matches(std::string_view text, std::string_view pattern);
 
 }  // namespace robustness
