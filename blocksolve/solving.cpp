@@ -77,7 +77,17 @@ Outcome solve(const taskfiles::Task& task, const SolveOptions& options) {
   auto solver = std::make_unique<CaDiCaL::Solver>();
   solver->set("quiet", 1);
   solver->set("phase", 0);  // try "no block" first: answers without needless blocks
-  for (const int literal : encoding.formula.literals) solver->add(literal);
+  // Handing over a large formula takes a while too, so the deadline is
+  // looked at every so many literals.
+  const std::vector<int>& literals = encoding.formula.literals;
+  for (std::size_t i = 0; i < literals.size(); ++i) {
+    solver->add(literals[i]);
+    if (i % 65536 == 65535 && expired(options)) {
+      outcome.verdict = Verdict::timeLimit;
+      outcome.stats.solveSeconds = secondsSince(solveStart);
+      return outcome;
+    }
+  }
   std::optional<DeadlineTerminator> terminator;
   if (options.deadline) {
     terminator.emplace(*options.deadline);

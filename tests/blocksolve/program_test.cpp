@@ -208,14 +208,16 @@ TEST(BlocksolveProgram, StatsOnStandardError) {
   EXPECT_EQ(dir.read("BLOCK.OUT"), "1\r\n0 2 3\r\n");
 }
 
-// A task made hard on purpose: a large field (N = 500, K = 10, some 1500
-// blocks of 500 heights) whose search takes several seconds. The run ends
-// with status 3 within a second of the limit.
+// A task made hard on purpose: a large field (N = 400, K = 10, some 1200
+// blocks of 400 heights) whose search takes seconds. The run ends with
+// status 3 soon after the limit, having written nothing. The margin is wide
+// (the solver's memory is released before the program ends, which takes a
+// while under the sanitizers).
 TEST(BlocksolveProgram, TimeLimitEndsTheSearch) {
   std::mt19937 rng(5);
-  const auto blocks = testsupport::randomArrangement(rng, {500, 10, 1500, 500, false});
+  const auto blocks = testsupport::randomArrangement(rng, {400, 10, 1200, 400, false});
   testsupport::TempDir dir;
-  dir.write("BLOCK.IN", testsupport::taskText(testsupport::profilesOf(500, 10, blocks)));
+  dir.write("BLOCK.IN", testsupport::taskText(testsupport::profilesOf(400, 10, blocks)));
   dir.write("BLOCK.OUT", "older\r\n");
   const auto start = std::chrono::steady_clock::now();
   const auto result = runIn(dir, {"--time-limit", "1"}, std::nullopt, 30);
@@ -223,8 +225,8 @@ TEST(BlocksolveProgram, TimeLimitEndsTheSearch) {
   EXPECT_EQ(result.exitStatus, 3) << result.err;
   EXPECT_EQ(result.err, "blocksolve: the time limit ran out; nothing written\n");
   EXPECT_EQ(dir.read("BLOCK.OUT"), "older\r\n");
-  EXPECT_GE(elapsed, 0.9);
-  EXPECT_LT(elapsed, 2.0);
+  EXPECT_GE(elapsed, 0.95);
+  EXPECT_LT(elapsed, 2.5);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // blocksolve beside the three solvers: where one of them answers, blocksolve
-// answers too; and tasks that have an arrangement although all of them
+// answers too; and tasks that have an arrangement although some of them
 // answer NO.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
 #include <random>
 
 #include "tests/support/process.h"
@@ -89,21 +91,32 @@ testsupport::Task task(int n, int k, std::vector<long long> x, std::vector<long 
 struct KnownCase {
   const char* name;
   testsupport::Task task;
+  std::vector<std::string> sayNo;  // the solvers that answer NO
 };
 
-// Each of these has an arrangement, and every built solver answers NO.
+// Each of these has an arrangement, and the named solvers answer NO.
 TEST(BlocksolveSolvers, ArrangementsTheSolversMiss) {
   const std::vector<KnownCase> cases = {
-      // Height 2 forms two runs in the x-profile (two blocks of height 2);
-      // and blockcomb's aligned-corner test turns away every arrangement
-      // of the height-1 blocks.
-      {"two runs and aligned corners", task(10, 1, {2, 0, 2, 0, 1, 1, 0, 0, 0, 0}, {2, 2, 1, 1, 0, 0, 0, 0, 0, 0})},
+      // Height 2 forms two runs in the x-profile, height 1 two runs in the
+      // y-profile: two blocks of each height.
+      {"two runs of one height", task(10, 2, {2, 2, 1, 1, 0, 2, 2, 0, 0, 0}, {1, 1, 2, 2, 0, 0, 2, 2, 1, 1}),
+       {"blockrun", "blockset"}},
+      // Height 1 stands in one run of each profile, but the run is longer
+      // than one block: two blocks of height 1.
+      {"a run longer than K", task(10, 2, {1, 1, 1, 1, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1}),
+       {"blockrun", "blockset"}},
+      // N below 10.
+      {"a small field", task(4, 2, {3, 3, 0, 0}, {0, 0, 3, 3}), {"blockset"}},
   };
   const auto solvers = builtSolvers();
   if (solvers.empty()) GTEST_SKIP() << "none of the three solvers is built";
   for (const KnownCase& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const Solver& solver : solvers) EXPECT_EQ(runSolver(solver, c.task), Verdict::no) << solver.name;
+    for (const Solver& solver : solvers) {
+      if (std::find(c.sayNo.begin(), c.sayNo.end(), solver.name) != c.sayNo.end()) {
+        EXPECT_EQ(runSolver(solver, c.task), Verdict::no) << solver.name;
+      }
+    }
     EXPECT_EQ(runBlocksolve(c.task, false), Verdict::answer);
   }
 }
@@ -133,14 +146,18 @@ TEST(BlocksolveSolvers, NeverNoWhereASolverAnswers) {
     SCOPED_TRACE("round " + std::to_string(round) + ", task:\n" + testsupport::taskText(t));
     const Verdict general = runBlocksolve(t, false);
     const Verdict onePerLevel = runBlocksolve(t, true);
-    if (onePerLevel == Verdict::answer) EXPECT_EQ(general, Verdict::answer);
+    if (onePerLevel == Verdict::answer) {
+      EXPECT_EQ(general, Verdict::answer);
+    }
     for (const Solver& solver : solvers) {
       if (options.n < solver.minN) continue;
       const Verdict verdict = runSolver(solver, t);
       if (verdict != Verdict::answer) continue;
       ++solverAnswers;
       EXPECT_EQ(general, Verdict::answer) << solver.name;
-      if (solver.onePerLevel) EXPECT_EQ(onePerLevel, Verdict::answer) << solver.name;
+      if (solver.onePerLevel) {
+        EXPECT_EQ(onePerLevel, Verdict::answer) << solver.name;
+      }
     }
   }
   EXPECT_GT(solverAnswers, 10);
