@@ -59,7 +59,7 @@ void dropUnneeded(const taskfiles::Task& task, std::vector<taskfiles::AnswerBloc
 Outcome solve(const taskfiles::Task& task, const SolveOptions& options) {
   Outcome outcome;
   const Clock::time_point encodeStart = Clock::now();
-  const Encoding encoding = encode(task, options.model);
+  Encoding encoding = encode(task, options.model);
   outcome.stats.encodeSeconds = secondsSince(encodeStart);
   outcome.stats.variables = encoding.formula.variables;
   outcome.stats.clauses = encoding.formula.clauses;
@@ -88,6 +88,7 @@ Outcome solve(const taskfiles::Task& task, const SolveOptions& options) {
       return outcome;
     }
   }
+  std::vector<int>().swap(encoding.formula.literals);  // the solver has its own copy now
   std::optional<DeadlineTerminator> terminator;
   if (options.deadline) {
     terminator.emplace(*options.deadline);

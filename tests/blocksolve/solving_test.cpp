@@ -87,7 +87,10 @@ Outcome solveTask(const taskfiles::Task& task, Model model) {
 // for the one-per-level task.
 class Enumeration {
  public:
-  Enumeration(int n, int k, int maxHeight) : n_(n), k_(k), maxHeight_(maxHeight), used_(n * n, false) {
+  // With distinctOnly, only arrangements of distinct heights are visited
+  // (general then holds just those).
+  Enumeration(int n, int k, int maxHeight, bool distinctOnly = false)
+      : n_(n), k_(k), maxHeight_(maxHeight), distinctOnly_(distinctOnly), used_(n * n, false) {
     visit(0);
   }
   std::set<Profiles> general, onePerLevel;
@@ -107,6 +110,8 @@ class Enumeration {
     for (int dy = 0; dy < k_; ++dy)
       for (int dx = 0; dx < k_; ++dx) used_[(y + dy) * n_ + x + dx] = true;
     for (int h = 1; h <= maxHeight_; ++h) {
+      if (distinctOnly_ && std::any_of(blocks_.begin(), blocks_.end(), [h](const auto& b) { return b.h == h; }))
+        continue;
       blocks_.push_back({x, y, h, 0});
       visit(corner + 1);
       blocks_.pop_back();
@@ -131,9 +136,41 @@ class Enumeration {
   }
 
   int n_, k_, maxHeight_;
+  bool distinctOnly_;
   std::vector<bool> used_;
   std::vector<taskfiles::AnswerBlock> blocks_;
 };
+
+// With K = 1 every cell holds its own block or none, so the profiles of all
+// arrangements are the column and row maxima of all N x N matrices of
+// heights 0..maxHeight; built row by row over (column maxima, row maxima so
+// far) instead of visiting every matrix.
+std::set<Profiles> cellProfiles(int n, int maxHeight) {
+  std::vector<std::vector<std::int32_t>> rows{{}};
+  for (int i = 0; i < n; ++i) {
+    std::vector<std::vector<std::int32_t>> longer;
+    for (const auto& row : rows)
+      for (int h = 0; h <= maxHeight; ++h) {
+        longer.push_back(row);
+        longer.back().push_back(h);
+      }
+    rows = std::move(longer);
+  }
+  std::set<Profiles> partial{{std::vector<std::int32_t>(n, 0), {}}};
+  for (int r = 0; r < n; ++r) {
+    std::set<Profiles> next;
+    for (const auto& [columns, rowMaxima] : partial) {
+      for (const auto& row : rows) {
+        Profiles grown{columns, rowMaxima};
+        for (int c = 0; c < n; ++c) grown.first[c] = std::max(grown.first[c], row[c]);
+        grown.second.push_back(*std::max_element(row.begin(), row.end()));
+        next.insert(std::move(grown));
+      }
+    }
+    partial = std::move(next);
+  }
+  return partial;
+}
 
 // Every profile of n values in 0..maxHeight.
 std::vector<std::vector<std::int32_t>> allProfiles(int n, int maxHeight) {
@@ -154,15 +191,26 @@ struct Family {
   int n, k, maxHeight;
 };
 
+// The two ways of listing what K = 1 arrangements show agree.
+TEST(BlocksolveExhaustive, CellConstructionMatchesEnumeration) {
+  EXPECT_EQ(cellProfiles(3, 2), Enumeration(3, 1, 2).general);
+  EXPECT_EQ(cellProfiles(2, 3), Enumeration(2, 1, 3).general);
+}
+
 // Every task of the family, both models: an answer exactly when the
 // enumeration found an arrangement, and every answer valid.
 TEST(BlocksolveExhaustive, AgreesWithEnumeration) {
   const std::vector<Family> families = {
       {1, 1, 2}, {1, 2, 2}, {2, 1, 2}, {2, 2, 2}, {2, 3, 2}, {3, 1, 2}, {3, 2, 2},
-      {3, 3, 2}, {4, 1, 1}, {4, 2, 2}, {4, 3, 2}, {4, 4, 2}, {4, 5, 1},
+      {3, 3, 2}, {4, 1, 2}, {4, 2, 2}, {4, 3, 2}, {4, 4, 2}, {4, 5, 1},
   };
   for (const Family& family : families) {
-    const Enumeration enumeration(family.n, family.k, family.maxHeight);
+    // N = 4, K = 1 has 3^16 arrangements: its general profiles come from
+    // the cell-by-cell construction, its one-per-level ones from the
+    // arrangements of distinct heights.
+    const bool cells = family.k == 1 && family.n == 4;
+    Enumeration enumeration(family.n, family.k, family.maxHeight, cells);
+    if (cells) enumeration.general = cellProfiles(family.n, family.maxHeight);
     const auto profiles = allProfiles(family.n, family.maxHeight);
     int answers = 0;
     for (const auto& x : profiles) {
