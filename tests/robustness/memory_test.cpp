@@ -19,6 +19,7 @@ constexpr long memoryBoundKiB = 16 * 1024;
 struct Case {
   const char* name;
   LongTask task;
+  std::string answer;  // BLOCK.OUT after the short and the long form
 };
 
 struct Program {
@@ -56,6 +57,7 @@ void checkBounded(const Program& program, const std::vector<Case>& cases) {
     EXPECT_FALSE(long_.result.timedOut);
     EXPECT_EQ(long_.result.exitStatus, short_.result.exitStatus);
     EXPECT_EQ(long_.result.out, short_.result.out);
+    EXPECT_EQ(short_.answer, c.answer);
     EXPECT_EQ(long_.answer, short_.answer);
     EXPECT_LE(long_.result.maxRssKiB, memoryBoundKiB);
   }
@@ -65,16 +67,18 @@ void checkBounded(const Program& program, const std::vector<Case>& cases) {
 const std::string firstLine = "4 2\r\n";
 const std::string xLine = "3 3 0 0\r\n";
 const std::string yLine = "0 0 3 3\r\n";
+const std::string answer = "1\r\n0 2 3\r\n";
 
 #ifdef BLOCKRUN_PATH
 TEST(RobustnessMemory, BlockrunReadsALongLineInBoundedMemory) {
   checkBounded({BLOCKRUN_PATH, ""},
                {
-                   {"zeros before a number", {firstLine + "3 3 0 ", "0", "0\r\n" + yLine}},
-                   {"numbers after the closing value", {firstLine + "3 3 0 0 0", " 7", "\r\n" + yLine}},
-                   {"the rest of the first line", {"4 2", " 99", "\r\n" + xLine + yLine}},
-                   {"a long piece that is no number", {firstLine + "3 3 0 0 0 ", "x", "\r\n" + yLine}},
-                   {"lone LF line ends", {"4 2\n3 3 0 0\n0 0 3 3\n", "\n", ""}},
+                   {"zeros before a number", {firstLine + "3 3 0 ", "0", "0\r\n" + yLine}, answer},
+                   {"numbers after the closing value", {firstLine + "3 3 0 0 0", " 7", "\r\n" + yLine}, answer},
+                   {"the rest of the first line", {"4 2", " 99", "\r\n" + xLine + yLine}, answer},
+                   {"a long piece that is no number", {firstLine + "3 3 0 0 0 ", "x", "\r\n" + yLine}, answer},
+                   // One line holding the whole file: K reads as 0.
+                   {"lone LF line ends", {"4 2\n3 3 0 0\n0 0 3 3\n", "\n", ""}, "NO\r\n"},
                });
 }
 #endif
@@ -83,10 +87,10 @@ TEST(RobustnessMemory, BlockrunReadsALongLineInBoundedMemory) {
 TEST(RobustnessMemory, BlockcombReadsALongLineInBoundedMemory) {
   checkBounded({BLOCKCOMB_PATH, BLOCKCOMB_DIR},
                {
-                   {"zeros before a number", {firstLine + "3 3 0 ", "0", "0\r\n" + yLine}},
-                   {"blanks between numbers", {"4 2", " ", "\r\n" + xLine + yLine}},
-                   {"lone LF line ends", {"4 2", "\n", "3 3 0 0\n0 0 3 3\n"}},
-                   {"what follows the last number", {firstLine + xLine + "0 0 3 3", " 5", "\r\n"}},
+                   {"zeros before a number", {firstLine + "3 3 0 ", "0", "0\r\n" + yLine}, answer},
+                   {"blanks between numbers", {"4 2", " ", "\r\n" + xLine + yLine}, answer},
+                   {"lone LF line ends", {"4 2", "\n", "3 3 0 0\n0 0 3 3\n"}, answer},
+                   {"what follows the last number", {firstLine + xLine + "0 0 3 3", " 5", "\r\n"}, answer},
                });
 }
 #endif
@@ -94,14 +98,16 @@ TEST(RobustnessMemory, BlockcombReadsALongLineInBoundedMemory) {
 #ifdef BLOCKSET_PATH
 const std::string setX = "0 7 7 7 0 4 4 4 2 2";
 const std::string setY = "2 2 7 7 7 0 0 4 4 4\r\n";
+const std::string setAnswer = "3\r\n7 0 2\r\n5 7 4\r\n1 2 7\r\n";
 
 TEST(RobustnessMemory, BlocksetReadsALongLineInBoundedMemory) {
   checkBounded({BLOCKSET_PATH, ""},
                {
-                   {"the rest of the first line", {"10 3", " 7", "\r\n" + setX + "\r\n" + setY}},
-                   {"numbers after the x-profile", {"10 3\r\n" + setX, " 9", "\r\n" + setY}},
-                   {"blanks before a number", {"10 3\r\n", " ", setX + "\r\n" + setY}},
-                   {"lone LF line ends", {"10 3\n", "\n", setX + "\n" + setY}},
+                   {"the rest of the first line", {"10 3", " 7", "\r\n" + setX + "\r\n" + setY}, setAnswer},
+                   {"numbers after the x-profile", {"10 3\r\n" + setX, " 9", "\r\n" + setY}, setAnswer},
+                   {"blanks before a number", {"10 3\r\n", " ", setX + "\r\n" + setY}, setAnswer},
+                   // Without a CR the line after K is skipped to the end: all heights 0.
+                   {"lone LF line ends", {"10 3\n", "\n", setX + "\n" + setY}, "0\r\n"},
                });
 }
 #endif
