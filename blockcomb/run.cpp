@@ -6,6 +6,7 @@
 
 #include "blockcomb/blockcomb.h"
 #include "taskfiles/blockcomb_files.h"
+#include "taskfiles/oscode.h"
 
 namespace blockcomb {
 
@@ -47,7 +48,7 @@ int run(const char* directory) {
     return 3;
   }
 
-  files::failOversizeWrites();
+  taskfiles::failOversizeWrites();
   files::OutFile out;
   files::InFile in;
   if (!files::openOut(out, outPath.get())) {

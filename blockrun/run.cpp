@@ -7,6 +7,7 @@
 #include "blockrun/solver.h"
 #include "taskfiles/answer.h"
 #include "taskfiles/blockrun_files.h"
+#include "taskfiles/oscode.h"
 
 namespace blockrun {
 

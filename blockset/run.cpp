@@ -1,6 +1,7 @@
 // The main sequence of blockset.
 
 #include "blockset/blockset.h"
+#include "taskfiles/oscode.h"
 
 namespace blockset {
 
@@ -16,7 +17,7 @@ int run() {
   TaskFiles taskFiles;
   Field field;
 
-  files::failOversizeWrites();
+  taskfiles::failOversizeWrites();
   files::clearScreen();
   files::createOutput(taskFiles, "BLOCK.OUT");
   if (auto o = files::ioCheck(taskFiles, afterCreatingOutput); o.ended()) return o.exitStatus;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "taskfiles/answer.h"
@@ -172,8 +171,6 @@ bool closeOut(OutFile& out) {
   out.fd = -1;
   return !out.writeFailed;
 }
-
-void failOversizeWrites() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void writeMessage(const char* text) {
   // Nothing is left to tell anyone when standard output itself fails.

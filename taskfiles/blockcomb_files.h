@@ -59,9 +59,6 @@ void closeIn(InFile& in);
 // write, or the close itself, failed.
 bool closeOut(OutFile& out);
 
-// Makes a write past the file-size limit fail like one to a full disk,
-// instead of ending the process with SIGXFSZ.
-void failOversizeWrites();
 
 // text and CR LF on standard output.
 void writeMessage(const char* text);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 
 #include "taskfiles/oscode.h"
 
@@ -360,8 +359,6 @@ bool closeOutput(TaskFiles& files) {
   }
   return true;
 }
-
-void failOversizeWrites() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void abandonFiles(TaskFiles& files) {
   files.outputUsed = 0;

@@ -116,9 +116,6 @@ bool writeLine(TaskFiles& files, std::string_view text);
 // Writes out what is still buffered and closes BLOCK.OUT.
 bool closeOutput(TaskFiles& files);
 
-// Makes a write past the file-size limit (RLIMIT_FSIZE) fail with EFBIG, a
-// full disk, instead of ending the process with SIGXFSZ.
-void failOversizeWrites();
 
 // After a failure: gives back both files without writing out anything that
 // is still buffered.

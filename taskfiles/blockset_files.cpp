@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "taskfiles/answer.h"
 #include "taskfiles/oscode.h"
@@ -252,8 +251,6 @@ int reportRunTimeFailure(int number, CodeLocation location) {
   }
   return number;
 }
-
-void failOversizeWrites() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void clearScreen() {
   static constexpr char clear[] = "\x1b[2J\x1b[H";

@@ -102,9 +102,6 @@ Outcome ioCheck(const TaskFiles& files, CodeLocation location);
 // returns number, the exit status the program ends with.
 int reportRunTimeFailure(int number, CodeLocation location);
 
-// Makes a write past the process's file-size limit fail like one to a full
-// disk (error 101) instead of ending the process with SIGXFSZ.
-void failOversizeWrites();
 
 // Clears the screen and puts the cursor at the top-left corner when standard
 // output is a terminal; writes nothing otherwise.

@@ -37,4 +37,6 @@ int osCode(OsCall call, int e) {
 
 void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
+void failOversizeWrites() { std::signal(SIGXFSZ, SIG_IGN); }
+
 }  // namespace taskfiles

@@ -22,4 +22,8 @@ inline constexpr int shortWriteCode = 101;
 // killing the process, so that it is reported like any failed write.
 void ignoreBrokenPipe();
 
+// Make a write past the file-size limit (RLIMIT_FSIZE) fail with EFBIG, a
+// full disk, instead of ending the process with SIGXFSZ.
+void failOversizeWrites();
+
 }  // namespace taskfiles
