@@ -36,26 +36,20 @@ void runLong(benchmark::State& state, const std::string& program, const std::str
 const std::string firstLine = "4 2\r\n";
 const std::string yLine = "0 0 3 3\r\n";
 
-#ifdef BLOCKRUN_PATH
 void BM_blockrunZerosBeforeANumber(benchmark::State& state) {
   runLong(state, BLOCKRUN_PATH, "", {firstLine + "3 3 0 ", "0", "0\r\n" + yLine});
 }
 BENCHMARK(BM_blockrunZerosBeforeANumber)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-#endif
 
-#ifdef BLOCKCOMB_PATH
 void BM_blockcombZerosBeforeANumber(benchmark::State& state) {
   runLong(state, BLOCKCOMB_PATH, BLOCKCOMB_DIR, {firstLine + "3 3 0 ", "0", "0\r\n" + yLine});
 }
 BENCHMARK(BM_blockcombZerosBeforeANumber)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-#endif
 
-#ifdef BLOCKSET_PATH
 void BM_blocksetNumbersAfterTheProfile(benchmark::State& state) {
   runLong(state, BLOCKSET_PATH, "", {"10 3\r\n0 7 7 7 0 4 4 4 2 2", " 9", "\r\n2 2 7 7 7 0 0 4 4 4\r\n"});
 }
 BENCHMARK(BM_blocksetNumbersAfterTheProfile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-#endif
 
 }  // namespace
 

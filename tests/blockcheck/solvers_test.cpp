@@ -74,27 +74,15 @@ void checkSolver(const Solver& solver, unsigned seed) {
 }
 
 TEST(BlockcheckSolvers, BlockrunAnswersPass) {
-#ifdef BLOCKRUN_PATH
   checkSolver({BLOCKRUN_PATH, {}, 1, 16, 4, true, 40}, 101);
-#else
-  GTEST_SKIP() << "blockrun is not built";
-#endif
 }
 
 TEST(BlockcheckSolvers, BlocksetAnswersPass) {
-#ifdef BLOCKSET_PATH
   checkSolver({BLOCKSET_PATH, {}, 10, 16, 4, true, 40}, 202);
-#else
-  GTEST_SKIP() << "blockset is not built";
-#endif
 }
 
 TEST(BlockcheckSolvers, BlockcombAnswersPass) {
-#ifdef BLOCKCOMB_PATH
   checkSolver({BLOCKCOMB_PATH, BLOCKCOMB_DIR, 1, 8, 3, false, 30}, 303);
-#else
-  GTEST_SKIP() << "blockcomb is not built";
-#endif
 }
 
 }  // namespace

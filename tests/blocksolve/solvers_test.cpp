@@ -22,18 +22,12 @@ struct Solver {
   int minN;
 };
 
-std::vector<Solver> builtSolvers() {
-  std::vector<Solver> solvers;
-#ifdef BLOCKRUN_PATH
-  solvers.push_back({"blockrun", BLOCKRUN_PATH, {}, true, 1});
-#endif
-#ifdef BLOCKSET_PATH
-  solvers.push_back({"blockset", BLOCKSET_PATH, {}, true, 10});
-#endif
-#ifdef BLOCKCOMB_PATH
-  solvers.push_back({"blockcomb", BLOCKCOMB_PATH, BLOCKCOMB_DIR, false, 1});
-#endif
-  return solvers;
+std::vector<Solver> threeSolvers() {
+  return {
+      {"blockrun", BLOCKRUN_PATH, {}, true, 1},
+      {"blockset", BLOCKSET_PATH, {}, true, 10},
+      {"blockcomb", BLOCKCOMB_PATH, BLOCKCOMB_DIR, false, 1},
+  };
 }
 
 // A solver's verdict: a valid answer, or NO (a wrong answer fails the test).
@@ -108,7 +102,7 @@ TEST(BlocksolveSolvers, ArrangementsTheSolversMiss) {
       // N below 10.
       {"a small field", task(4, 2, {3, 3, 0, 0}, {0, 0, 3, 3}), {"blockset"}},
   };
-  const auto solvers = builtSolvers();
+  const auto solvers = threeSolvers();
   if (solvers.empty()) GTEST_SKIP() << "none of the three solvers is built";
   for (const KnownCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,7 +120,7 @@ TEST(BlocksolveSolvers, ArrangementsTheSolversMiss) {
 // the solvers that place one block per height), and blocksolve's NO means
 // every solver says NO.
 TEST(BlocksolveSolvers, NeverNoWhereASolverAnswers) {
-  const auto solvers = builtSolvers();
+  const auto solvers = threeSolvers();
   if (solvers.empty()) GTEST_SKIP() << "none of the three solvers is built";
   std::mt19937 rng(424242);
   int solverAnswers = 0;

@@ -28,7 +28,6 @@ std::string diagonal() {
   return "40 1\r\n" + profile + "\r\n" + profile + "\r\n";
 }
 
-#ifdef BLOCKRUN_PATH
 // The failure box on standard error, its two text lines each on a line of
 // its own, and exit status 1; also when BLOCK.IN cannot be opened.
 FailureBehaviour blockrunBehaviour(const FailedCall& failed) {
@@ -53,9 +52,7 @@ TEST(RobustnessFaults, BlockrunShowsTheFailureBoxForEveryFailedCall) {
                                   {"long input and answer", diagonal()},
                               });
 }
-#endif
 
-#ifdef BLOCKCOMB_PATH
 // A message and exit status 1 for a file that cannot be opened, a failed
 // read and a failed write or close of BLOCK.OUT; a failed close of BLOCK.IN,
 // after everything was read, harms nothing.
@@ -76,9 +73,7 @@ TEST(RobustnessFaults, BlockcombTellsOfEveryFailedCall) {
                                   {"long input and answer", diagonal()},
                               });
 }
-#endif
 
-#ifdef BLOCKSET_PATH
 // The run-time failure report with the code, and that code as exit status.
 // Only the one close of BLOCK.OUT is the program's: the input, and a
 // BLOCK.OUT created once more, are released when the program ends.
@@ -97,6 +92,5 @@ TEST(RobustnessFaults, BlocksetReportsEveryFailedCall) {
                                   {"long input and answer", diagonal()},
                               });
 }
-#endif
 
 }  // namespace

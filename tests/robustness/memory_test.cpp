@@ -69,7 +69,6 @@ const std::string xLine = "3 3 0 0\r\n";
 const std::string yLine = "0 0 3 3\r\n";
 const std::string answer = "1\r\n0 2 3\r\n";
 
-#ifdef BLOCKRUN_PATH
 TEST(RobustnessMemory, BlockrunReadsALongLineInBoundedMemory) {
   checkBounded({BLOCKRUN_PATH, ""},
                {
@@ -81,9 +80,7 @@ TEST(RobustnessMemory, BlockrunReadsALongLineInBoundedMemory) {
                    {"lone LF line ends", {"4 2\n3 3 0 0\n0 0 3 3\n", "\n", ""}, "NO\r\n"},
                });
 }
-#endif
 
-#ifdef BLOCKCOMB_PATH
 TEST(RobustnessMemory, BlockcombReadsALongLineInBoundedMemory) {
   checkBounded({BLOCKCOMB_PATH, BLOCKCOMB_DIR},
                {
@@ -93,9 +90,7 @@ TEST(RobustnessMemory, BlockcombReadsALongLineInBoundedMemory) {
                    {"what follows the last number", {firstLine + xLine + "0 0 3 3", " 5", "\r\n"}, answer},
                });
 }
-#endif
 
-#ifdef BLOCKSET_PATH
 const std::string setX = "0 7 7 7 0 4 4 4 2 2";
 const std::string setY = "2 2 7 7 7 0 0 4 4 4\r\n";
 const std::string setAnswer = "3\r\n7 0 2\r\n5 7 4\r\n1 2 7\r\n";
@@ -110,6 +105,5 @@ TEST(RobustnessMemory, BlocksetReadsALongLineInBoundedMemory) {
                    {"lone LF line ends", {"10 3\n", "\n", setX + "\n" + setY}, "0\r\n"},
                });
 }
-#endif
 
 }  // namespace

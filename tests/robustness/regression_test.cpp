@@ -15,7 +15,6 @@ struct Case {
   std::string output;  // BLOCK.OUT afterwards
 };
 
-#ifdef BLOCKCOMB_PATH
 // A sign that no digit follows fails that one read: the byte after the sign
 // stays unread, and when it is white space or another sign the next read
 // goes on from there. blockcomb once failed every later read instead and so
@@ -47,6 +46,5 @@ TEST(RobustnessRegression, BlockcombSignWithoutDigitFailsOnlyThatRead) {
     EXPECT_EQ(testsupport::readFile(files / "BLOCK.OUT"), c.output);
   }
 }
-#endif
 
 }  // namespace
