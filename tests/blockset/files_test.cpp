@@ -39,6 +39,8 @@ struct ReadCase {
   std::vector<std::int32_t> values;  // what successive reads yield
   int error;                         // the pending error afterwards
 };
+// Test listings show the case's name, not its bytes.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<ReadCase> readCases = {
     {"decimal", "42", {42, 0}, 0},
@@ -107,6 +109,7 @@ struct SkipCase {
   std::string steps;                 // 'r' reads a number, 's' skips the line
   std::vector<std::int32_t> values;  // what the reads yield
 };
+void PrintTo(const SkipCase& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<SkipCase> skipCases = {
     {"CR LF", "1 2 3\r\n4 5", "rsr", {1, 4}},

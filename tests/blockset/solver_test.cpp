@@ -106,6 +106,8 @@ struct RangeCase {
   int n, k, h;
   CornerRange expected;
 };
+// Test listings show the case's name, not its bytes.
+void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
 
 const CornerRange none{};
 
