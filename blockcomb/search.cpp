@@ -18,20 +18,6 @@ std::int16_t freeBound(const Tables& tab, std::int16_t col, std::int16_t row) {
   return tab.x[col] < tab.y[row] ? tab.x[col] : tab.y[row];
 }
 
-// Placement test of one block: no cell of its square is below h. Candidates
-// never reach into a taller block, so only a block of the same combination
-// can be in the way.
-bool fits(const Tables& tab, st corner, std::int16_t h) {
-  const std::int16_t n = tab.n;
-  const std::int16_t K = tab.l;
-  for (std::int16_t col = corner.numx; col < corner.numx + K; ++col) {
-    for (std::int16_t row = corner.numy; row < corner.numy + K; ++row) {
-      if (tab.t[row * n + col] < h) return false;
-    }
-  }
-  return true;
-}
-
 // Gives every cell of the square its corner mark: 0 at the corner, negative
 // elsewhere, so below every level height.
 void markCells(Tables& tab, st corner) {
@@ -208,11 +194,13 @@ Verdict testCombination(Tables& tab, std::int16_t k, std::int16_t changedFrom) {
   ++tab.tests;
 
   // Placement test, from the first position whose block is not already
-  // marked in place.
+  // marked in place: no cell of a block's square is below h. Candidates never
+  // reach into a taller block, so only a block of the same combination can
+  // be in the way.
   removeFrom(tab, k, changedFrom < tab.placed ? changedFrom : tab.placed);
   for (std::int16_t j = tab.placed; j < tab.i; ++j) {
     const st corner = tab.el[tab.comb[j]];
-    if (!fits(tab, corner, h)) return Verdict{false, j, 0};
+    if (!isCandidate(tab, corner.numx, corner.numy, h)) return Verdict{false, j, 0};
     placeBlock(tab, corner, h);
     tab.placedAt[j] = tab.comb[j];
     tab.placed = static_cast<std::int16_t>(j + 1);

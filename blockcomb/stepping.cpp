@@ -9,9 +9,8 @@ namespace blockcomb {
 bool isCandidate(const Tables& tab, std::int16_t col, std::int16_t row, std::int16_t h) {
   const std::int16_t n = tab.n;
   const std::int16_t K = tab.l;
-  // The corner cell first: it is the one a taller block's mark most often
-  // sits on.
-  if (tab.t[row * n + col] < h) return false;
+  // The corner cell comes first: it is the one a taller block's mark most
+  // often sits on.
   for (std::int16_t c = col; c < col + K; ++c) {
     for (std::int16_t r = row; r < row + K; ++r) {
       if (tab.t[r * n + c] < h) return false;
