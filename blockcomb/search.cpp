@@ -72,7 +72,7 @@ void removeBlock(Tables& tab, st corner, std::int16_t h) {
 }
 
 // Takes back the blocks of the combination under test at level k from
-// position on.
+// position on; nothing when no more than position are placed.
 void removeFrom(Tables& tab, std::int16_t k, std::int16_t position) {
   const std::int16_t h = tab.d[k];
   while (tab.placed > position) {
@@ -197,7 +197,7 @@ Verdict testCombination(Tables& tab, std::int16_t k, std::int16_t changedFrom) {
   // marked in place: no cell of a block's square is below h. Candidates never
   // reach into a taller block, so only a block of the same combination can
   // be in the way.
-  removeFrom(tab, k, changedFrom < tab.placed ? changedFrom : tab.placed);
+  removeFrom(tab, k, changedFrom);
   for (std::int16_t j = tab.placed; j < tab.i; ++j) {
     const st corner = tab.el[tab.comb[j]];
     if (!isCandidate(tab, corner.numx, corner.numy, h)) return Verdict{false, j, 0};
