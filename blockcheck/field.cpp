@@ -27,16 +27,10 @@ FieldView viewOf(const taskfiles::Task& task, const taskfiles::Answer& answer,
   }
   if (answer.no) return view;
   for (const taskfiles::AnswerBlock& block : answer.blocks) {
-    // Cut the block to the field without overflow for far-off corners.
-    auto span = [&](std::int64_t corner) {
-      std::int64_t from = std::clamp<std::int64_t>(corner, 0, n);
-      std::int64_t to = corner >= n ? n : std::clamp<std::int64_t>(corner + task.k, from, n);
-      return std::pair{from, to};
-    };
-    auto [x0, x1] = span(block.x);
-    auto [y0, y1] = span(block.y);
-    for (std::int64_t y = y0; y < y1; ++y) {
-      for (std::int64_t x = x0; x < x1; ++x) {
+    const taskfiles::Span xs = taskfiles::spanOf(block.x, task.k, n);
+    const taskfiles::Span ys = taskfiles::spanOf(block.y, task.k, n);
+    for (std::int64_t y = ys.from; y < ys.to; ++y) {
+      for (std::int64_t x = xs.from; x < xs.to; ++x) {
         Cell& cell = view.cells[y * n + x];
         cell.height = cell.covers == 0 ? block.h : std::max(cell.height, block.h);
         cell.covers = std::min(cell.covers + 1, 2);

@@ -7,11 +7,12 @@ namespace taskfiles {
 
 namespace {
 
-// The cells [from, to) a block starting at corner covers along one axis of a
-// field of n cells, cut to the field; empty when it lies wholly outside.
-struct Span {
-  std::int64_t from = 0, to = 0;
-};
+std::string blockName(std::size_t index, const AnswerBlock& block) {
+  return "block " + std::to_string(index + 1) + " (" + std::to_string(block.x) + " " + std::to_string(block.y) +
+         " " + std::to_string(block.h) + ")";
+}
+
+}  // namespace
 
 Span spanOf(std::int64_t corner, std::int64_t k, std::int64_t n) {
   if (corner >= n) return {n, n};
@@ -19,13 +20,6 @@ Span spanOf(std::int64_t corner, std::int64_t k, std::int64_t n) {
   std::int64_t to = std::min(corner + k, n);  // corner < n, so no overflow
   return {from, std::max(from, to)};
 }
-
-std::string blockName(std::size_t index, const AnswerBlock& block) {
-  return "block " + std::to_string(index + 1) + " (" + std::to_string(block.x) + " " + std::to_string(block.y) +
-         " " + std::to_string(block.h) + ")";
-}
-
-}  // namespace
 
 Shown shownProfiles(const Task& task, const Answer& answer) {
   Shown shown{std::vector<std::int64_t>(task.n, 0), std::vector<std::int64_t>(task.n, 0)};

@@ -40,6 +40,14 @@ struct Fault {
 // A NO answer has nothing to check and yields no fault.
 std::vector<Fault> findFaults(const Task& task, const Answer& answer, bool all);
 
+// The cells [from, to) that a block with its corner at corner and side k
+// covers along one axis of a field of n cells, cut to the field; empty when
+// it lies wholly outside; no overflow for a corner however far off.
+struct Span {
+  std::int64_t from = 0, to = 0;
+};
+Span spanOf(std::int64_t corner, std::int64_t k, std::int64_t n);
+
 // What the blocks show: the tallest height standing in every column and row
 // of the field (blocks, or the parts of them, outside the field show
 // nothing; heights below 0 count as 0).
