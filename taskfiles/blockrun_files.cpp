@@ -216,9 +216,11 @@ bool takeLineEnd(TaskFiles& files) {
   return true;
 }
 
-// Takes bytes of the current line up to a blank (taken; the line goes on) or
-// the line's end, feeding each to number when it is given.
-bool takeUntilBlank(TaskFiles& files, NumberText* number, bool stopAtBlank) {
+// With a number: takes the bytes of the current line up to a blank (taken;
+// the line goes on) or the line's end, feeding each to number. Without one:
+// takes the rest of the line, blanks and all.
+bool takeFromLine(TaskFiles& files, NumberText* number) {
+  const bool stopAtBlank = number != nullptr;
   while (files.inLine) {
     int byte;
     if (!peekByte(files, byte)) return false;
@@ -260,9 +262,9 @@ bool inputAtEnd(TaskFiles& files, bool& atEnd) {
 
 void beginLine(TaskFiles& files) { files.inLine = true; }
 
-bool readPiece(TaskFiles& files, NumberText& number) { return takeUntilBlank(files, &number, true); }
+bool readPiece(TaskFiles& files, NumberText& number) { return takeFromLine(files, &number); }
 
-bool skipRestOfLine(TaskFiles& files) { return takeUntilBlank(files, nullptr, false); }
+bool skipRestOfLine(TaskFiles& files) { return takeFromLine(files, nullptr); }
 
 bool closeInput(TaskFiles& files) {
   const int fd = files.inputFd;
