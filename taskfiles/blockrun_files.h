@@ -42,7 +42,7 @@ struct FileFailure {
   FileCheck check = FileCheck::none;
 };
 
-// Both task files of one run. Zero-initialised state means "nothing open".
+// Both task files of one run. A default-constructed TaskFiles has nothing open.
 struct TaskFiles {
   int inputFd = -1;
   unsigned char inputBuffer[fileBufferSize] = {};
