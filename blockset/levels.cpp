@@ -29,6 +29,28 @@ void addLevel(Field& field, std::int8_t h) {
   field.levels[field.levelCount].h = h;
 }
 
+// Reads the N heights of one profile with the run rule, and gives every
+// height that owns no record yet (levelHeights) a record. The NO answer for
+// a height out of range or one that breaks the run rule.
+Outcome readProfile(TaskFiles& files, Field& field, Profile& profile, HeightSet& levelHeights,
+                    files::CodeLocation afterHeight) {
+  HeightSet seenHeights;
+  for (int i = 0; i < field.n; ++i) {
+    const std::int32_t h = files::readInteger(files);
+    if (auto o = files::ioCheck(files, afterHeight); o.ended()) return o;
+    if (h < 0 || h > maxHeight || breaksRun(seenHeights, profile, i, h)) return writeNoAnswer(files);
+    profile[i] = static_cast<std::int8_t>(h);
+    if (h != 0) {
+      include(seenHeights, static_cast<std::uint8_t>(h));
+      if (!contains(levelHeights, static_cast<std::uint8_t>(h))) {
+        include(levelHeights, static_cast<std::uint8_t>(h));
+        addLevel(field, static_cast<std::int8_t>(h));
+      }
+    }
+  }
+  return files::goOn;
+}
+
 }  // namespace
 
 Outcome writeNoAnswer(TaskFiles& files) {
@@ -52,42 +74,18 @@ Outcome readLevels(TaskFiles& files, Field& field) {
   field.n = static_cast<std::int16_t>(n);
   field.k = static_cast<std::int16_t>(k);
 
-  HeightSet seenHeights;
-  HeightSet levelHeights;
   field.levelCount = 0;
   field.xProfile.fill(0);
   field.yProfile.fill(0);
   field.levels.fill(LevelRecord{});
 
-  for (int i = 0; i < field.n; ++i) {
-    const std::int32_t h = files::readInteger(files);
-    if (auto o = files::ioCheck(files, afterXHeight); o.ended()) return o;
-    if (h < 0 || h > maxHeight || breaksRun(seenHeights, field.xProfile, i, h)) return writeNoAnswer(files);
-    field.xProfile[i] = static_cast<std::int8_t>(h);
-    if (h != 0 && !contains(seenHeights, static_cast<std::uint8_t>(h))) {
-      include(seenHeights, static_cast<std::uint8_t>(h));
-      addLevel(field, static_cast<std::int8_t>(h));
-    }
-  }
+  // The heights seen in a profile start empty for each; the heights that own
+  // a record carry over from the x-profile to the y-profile.
+  HeightSet levelHeights;
+  if (auto o = readProfile(files, field, field.xProfile, levelHeights, afterXHeight); o.ended()) return o;
   files::skipLine(files);
   if (auto o = files::ioCheck(files, afterXLine); o.ended()) return o;
-
-  levelHeights = seenHeights;
-  makeEmpty(seenHeights);
-
-  for (int i = 0; i < field.n; ++i) {
-    const std::int32_t h = files::readInteger(files);
-    if (auto o = files::ioCheck(files, afterYHeight); o.ended()) return o;
-    if (h < 0 || h > maxHeight || breaksRun(seenHeights, field.yProfile, i, h)) return writeNoAnswer(files);
-    field.yProfile[i] = static_cast<std::int8_t>(h);
-    if (h != 0) {
-      include(seenHeights, static_cast<std::uint8_t>(h));
-      if (!contains(levelHeights, static_cast<std::uint8_t>(h))) {
-        include(levelHeights, static_cast<std::uint8_t>(h));
-        addLevel(field, static_cast<std::int8_t>(h));
-      }
-    }
-  }
+  if (auto o = readProfile(files, field, field.yProfile, levelHeights, afterYHeight); o.ended()) return o;
 
   sortLevels(field, 1, static_cast<std::uint8_t>(field.levelCount));
   return files::goOn;
