@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <random>
 
@@ -37,10 +36,7 @@ Verdict runSolver(const Solver& solver, const testsupport::Task& task) {
   testsupport::TempDir dir;
   const std::filesystem::path files = solver.fixedDir.empty() ? dir.path() : solver.fixedDir;
   std::filesystem::remove(files / "BLOCK.OUT");
-  {
-    std::ofstream in(files / "BLOCK.IN", std::ios::binary | std::ios::trunc);
-    in << testsupport::taskText(task);
-  }
+  testsupport::writeFile(files / "BLOCK.IN", testsupport::taskText(task));
   testsupport::RunOptions options;
   options.cwd = dir.path();
   options.timeoutSeconds = 30;

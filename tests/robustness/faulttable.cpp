@@ -25,14 +25,8 @@ struct Setup {
 void prepare(Setup& setup, const ProgramUnderTest& program, const std::string& input) {
   setup.files = program.fixedDirectory.empty() ? setup.dir.path() : std::filesystem::path(program.fixedDirectory);
   // The files may lie outside the temporary directory (a fixed directory).
-  auto put = [&](const char* name, const std::string& bytes) {
-    std::FILE* f = std::fopen((setup.files / name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  };
-  put("BLOCK.IN", input);
-  put("BLOCK.OUT", olderOutput);
+  testsupport::writeFile(setup.files / "BLOCK.IN", input);
+  testsupport::writeFile(setup.files / "BLOCK.OUT", olderOutput);
 }
 
 FaultRun runOnce(const ProgramUnderTest& program, Setup& setup, const std::optional<Fault>& fault) {

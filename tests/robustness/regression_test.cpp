@@ -33,12 +33,7 @@ TEST(RobustnessRegression, BlockcombSignWithoutDigitFailsOnlyThatRead) {
     testsupport::TempDir dir;
     const std::filesystem::path files = BLOCKCOMB_DIR;
     std::filesystem::remove(files / "BLOCK.OUT");
-    {
-      std::FILE* in = std::fopen((files / "BLOCK.IN").c_str(), "wb");
-      ASSERT_NE(in, nullptr);
-      std::fwrite(c.input.data(), 1, c.input.size(), in);
-      std::fclose(in);
-    }
+    testsupport::writeFile(files / "BLOCK.IN", c.input);
     testsupport::RunOptions options;
     options.cwd = dir.path();
     testsupport::RunResult result = testsupport::run(BLOCKCOMB_PATH, options);

@@ -35,11 +35,7 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-void TempDir::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream file(path_ / name, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + (path_ / name).string());
-}
+void TempDir::write(const std::string& name, const std::string& bytes) const { writeFile(path_ / name, bytes); }
 
 std::optional<std::string> TempDir::read(const std::string& name) const { return readFile(path_ / name); }
 
@@ -54,6 +50,12 @@ std::optional<std::string> readFile(const fs::path& file) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
 namespace {

@@ -60,4 +60,7 @@ RunResult run(const std::filesystem::path& program, const RunOptions& options);
 // Reads a whole file; nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& file);
 
+// Writes bytes to file (created or emptied); throws when it cannot.
+void writeFile(const std::filesystem::path& file, const std::string& bytes);
+
 }  // namespace testsupport
