@@ -99,7 +99,6 @@ TEST(BlocksolveSolvers, ArrangementsTheSolversMiss) {
       {"a small field", task(4, 2, {3, 3, 0, 0}, {0, 0, 3, 3}), {"blockset"}},
   };
   const auto solvers = threeSolvers();
-  if (solvers.empty()) GTEST_SKIP() << "none of the three solvers is built";
   for (const KnownCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (const Solver& solver : solvers) {
@@ -117,7 +116,6 @@ TEST(BlocksolveSolvers, ArrangementsTheSolversMiss) {
 // every solver says NO.
 TEST(BlocksolveSolvers, NeverNoWhereASolverAnswers) {
   const auto solvers = threeSolvers();
-  if (solvers.empty()) GTEST_SKIP() << "none of the three solvers is built";
   std::mt19937 rng(424242);
   int solverAnswers = 0;
   for (int round = 0; round < 40; ++round) {
