@@ -45,9 +45,9 @@ struct Answer {
   std::vector<Block> blocks;
 };
 
-// Parses BLOCK.OUT bytes in the exact common form: every line, when
-// lineEnd is "\r\n", ends with CR LF; "NO" with or without a line end as
-// noLineEnd says. Nothing when the bytes are not of that form.
+// Parses BLOCK.OUT bytes in the exact common form: every line ends with
+// CR LF; "NO" with or without a line end as noHasLineEnd says. Nothing when
+// the bytes are not of that form.
 std::optional<Answer> parseAnswer(std::string_view bytes, bool noHasLineEnd = true);
 
 // Checks that blocks show exactly the task's profiles: heights at least 1,
