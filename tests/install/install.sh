@@ -42,7 +42,7 @@ for page in ${pages//,/ }; do
 done
 
 solve_example "$prefix/$bindir/blockrun" "$source"
-check_versions "$prefix/$bindir" "$version" "$programs"
+check_versions "$prefix/$bindir" "$version"
 
 [ $failed -eq 0 ] || exit 1
 echo "install: $(printf '%s\n' "$actual" | wc -l) files in $prefix, blockrun solves the example"

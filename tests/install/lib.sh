@@ -46,12 +46,11 @@ solve_example() {
   fi
 }
 
-# check_versions BINDIR VERSION PROGRAMS: the tools with options print
+# check_versions BINDIR VERSION: the tools with options print
 # "<program> VERSION".
 check_versions() {
-  local bindir=$1 version=$2 programs=$3 p out
+  local bindir=$1 version=$2 p out
   for p in blockcheck blocksolve; do
-    case ",$programs," in *",$p,"*) ;; *) continue ;; esac
     out=$("$bindir/$p" --version 2>&1)
     [ "$out" = "$p $version" ] || fail "$p --version printed '$out', expected '$p $version'"
   done

@@ -58,7 +58,7 @@ for p in ${programs//,/ }; do
   [ -x "$root/usr/bin/$p" ] || fail "usr/bin/$p is not executable after dpkg-deb -x"
 done
 solve_example "$root/usr/bin/blockrun" "$source"
-check_versions "$root/usr/bin" "$version" "$programs"
+check_versions "$root/usr/bin" "$version"
 
 [ $failed -eq 0 ] || exit 1
 echo "package: $(basename "$deb"), $(printf '%s\n' "$actual" | wc -l) files, Depends: $depends"
