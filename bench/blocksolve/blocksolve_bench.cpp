@@ -1,7 +1,7 @@
 // blocksolve's core on the tasks that matter for its speed: N = 100 with
 // K = 10 and 100 levels, N = 100 with K = 1 and few heights (many blocks
 // per height), near-solvable tasks (one profile value changed), and the
-// growth with N up to 1000. Counters: the formula's size, the time spent
+// growth with N up to 500. Counters: the formula's size, the time spent
 // encoding and solving, and the blocks of the answer.
 
 #include <benchmark/benchmark.h>
@@ -104,7 +104,8 @@ void BM_N100_NearSolvable_K5_FewHeights(benchmark::State& state) {
 }
 BENCHMARK(BM_N100_NearSolvable_K5_FewHeights)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
-// Growth with N: K = 10, N / 3 blocks of N heights.
+// Growth with N: K = 10, 3 N blocks asked for (fewer once the field fills),
+// heights 1..N.
 void BM_GrowthWithN_K10(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto task = arrangedTask(1, {n, 10, 3 * n, n, false});
