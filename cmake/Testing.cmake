@@ -4,8 +4,10 @@ include(GoogleTest)
 # limit, an LD_PRELOAD shim); the sanitizer build leaves them out.
 set(BLOCK_NOSAN_LABEL no-sanitizer)
 
-# block_gtest(target SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [RUN_SERIAL])
-# Builds a GoogleTest program and registers each of its tests with CTest.
+# block_gtest(target SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [RUN_SERIAL]
+#             [RESOURCE_LOCK name] [DEFINITIONS ...])
+# Builds a GoogleTest program and registers each of its tests with CTest
+# (TIMEOUT 60 unless given).
 function(block_gtest target)
   cmake_parse_arguments(arg "RUN_SERIAL" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;DEFINITIONS" ${ARGN})
   if(NOT arg_TIMEOUT)
