@@ -53,9 +53,8 @@ struct Options {
   std::string answer = "BLOCK.OUT";
 };
 
-int usageError(const Streams& streams, const std::string& message) {
+void usageError(const Streams& streams, const std::string& message) {
   streams.err << "blocksolve: " << message << "\nTry 'blocksolve --help' for more information.\n";
-  return exitUsage;
 }
 
 // A positive number of seconds, such as "10" or "0.5".
@@ -68,7 +67,7 @@ std::optional<double> parseSeconds(const std::string& text) {
 }
 
 // Parses args into options; on a usage error writes it and returns false.
-bool parseArgs(const std::vector<std::string>& args, Options& options, const Streams& streams, int& status) {
+bool parseArgs(const std::vector<std::string>& args, Options& options, const Streams& streams) {
   std::vector<std::string> files;
   bool onlyFiles = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -89,7 +88,7 @@ bool parseArgs(const std::vector<std::string>& args, Options& options, const Str
       std::string value;
       if (arg == "--time-limit") {
         if (i + 1 == args.size()) {
-          status = usageError(streams, "option '--time-limit' needs a number of seconds");
+          usageError(streams, "option '--time-limit' needs a number of seconds");
           return false;
         }
         value = args[++i];
@@ -98,16 +97,16 @@ bool parseArgs(const std::vector<std::string>& args, Options& options, const Str
       }
       options.timeLimit = parseSeconds(value);
       if (!options.timeLimit) {
-        status = usageError(streams, "'" + value + "' is not a positive number of seconds");
+        usageError(streams, "'" + value + "' is not a positive number of seconds");
         return false;
       }
     } else {
-      status = usageError(streams, "unknown option '" + arg + "'");
+      usageError(streams, "unknown option '" + arg + "'");
       return false;
     }
   }
   if (files.size() > 2) {
-    status = usageError(streams, "too many files: '" + files[2] + "'");
+    usageError(streams, "too many files: '" + files[2] + "'");
     return false;
   }
   if (!files.empty()) options.task = files[0];
@@ -171,8 +170,7 @@ std::string seconds(double value) {
 int runCommand(const std::vector<std::string>& args, const Streams& streams, const SolveFunction& solveTask) {
   const Clock::time_point start = Clock::now();
   Options options;
-  int status = exitUsage;
-  if (!parseArgs(args, options, streams, status)) return status;
+  if (!parseArgs(args, options, streams)) return exitUsage;
   if (options.help) {
     streams.out << usageLine << helpText << std::flush;
     return exitAnswer;
