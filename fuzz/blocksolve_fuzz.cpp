@@ -4,10 +4,10 @@
 // with their statuses.
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "blocksolve/cli.h"
 #include "fuzz/harness.h"
@@ -51,12 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!task) fuzzing::fault("an answer to a task that cannot be read", input, out.str());
   const auto answer = testsupport::parseAnswer(out.str(), true);
   if (!answer || answer->no) fuzzing::fault("status 0 without an answer in the common form", input, out.str());
-  if (auto wrong = testsupport::checkAnswer(*task, answer->blocks)) fuzzing::fault("wrong answer: " + *wrong, input, out.str());
-  if (onePerLevel) {
-    std::set<long long> heights;
-    for (const auto& block : answer->blocks) {
-      if (!heights.insert(block.h).second) fuzzing::fault("two blocks of one height", input, out.str());
-    }
-  }
+  fuzzing::checkBlocks(*task, answer->blocks, onePerLevel, input, out.str());
   return 0;
 }

@@ -82,11 +82,16 @@ void checkOutcome(const Reading& reading, const ResultForm& form, std::string_vi
   if (!answer) fault("BLOCK.OUT is neither an answer nor NO", input, out);
   if (answer->no) return;
   if (reading.mustBeNo) fault("an answer to a task that the reading rules out", input, out);
-  if (auto wrong = testsupport::checkAnswer(reading.task, answer->blocks)) fault("wrong answer: " + *wrong, input, out);
-  if (form.onePerLevel) {
+  checkBlocks(reading.task, answer->blocks, form.onePerLevel, input, out);
+}
+
+void checkBlocks(const testsupport::Task& task, const std::vector<testsupport::Block>& blocks, bool onePerLevel,
+                 std::string_view input, std::string_view output) {
+  if (auto wrong = testsupport::checkAnswer(task, blocks)) fault("wrong answer: " + *wrong, input, output);
+  if (onePerLevel) {
     std::set<long long> heights;
-    for (const auto& block : answer->blocks) {
-      if (!heights.insert(block.h).second) fault("two blocks of one height", input, out);
+    for (const auto& block : blocks) {
+      if (!heights.insert(block.h).second) fault("two blocks of one height", input, output);
     }
   }
 }

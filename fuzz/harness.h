@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/reading.h"
 
@@ -42,6 +43,11 @@ struct ResultForm {
 // reading rules it out, and every answer showing exactly both profiles.
 void checkOutcome(const Reading& reading, const ResultForm& form, std::string_view input, int exitStatus,
                   const std::optional<std::string>& output);
+
+// Checks that an answer's blocks show exactly both profiles of task and,
+// when onePerLevel, that no two of them have one height.
+void checkBlocks(const testsupport::Task& task, const std::vector<testsupport::Block>& blocks, bool onePerLevel,
+                 std::string_view input, std::string_view output);
 
 // Reports a broken rule with the input and aborts, so that libFuzzer keeps
 // the input as a finding.
