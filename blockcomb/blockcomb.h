@@ -85,6 +85,11 @@ struct Tables {
   std::int64_t tests = 0;  // combinations tested, for the benchmarks
 };
 
+// The bound of a free cell: the smaller of its column's and its row's profile.
+inline std::int16_t freeBound(const Tables& tab, std::int16_t col, std::int16_t row) {
+  return tab.x[col] < tab.y[row] ? tab.x[col] : tab.y[row];
+}
+
 // Reading: N and K, then, when N is 1..maxN, the x-profile and the y-profile.
 // Values that cannot be read stay 0. Returns whether the task is one the
 // search accepts: N in 1..maxN, K >= 1 and no negative height.

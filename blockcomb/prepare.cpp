@@ -7,8 +7,6 @@ namespace blockcomb {
 
 namespace {
 
-std::int16_t smaller(std::int16_t a, std::int16_t b) { return a < b ? a : b; }
-
 void addLevel(Tables& tab, std::int16_t value) {
   for (std::int16_t k = 0; k <= tab.q; ++k) {
     if (tab.d[k] == value) return;
@@ -38,7 +36,7 @@ void prepare(Tables& tab) {
   const std::int16_t K = tab.l;
 
   for (std::int16_t row = 0; row < n; ++row) {
-    for (std::int16_t col = 0; col < n; ++col) tab.t[row * n + col] = smaller(tab.x[col], tab.y[row]);
+    for (std::int16_t col = 0; col < n; ++col) tab.t[row * n + col] = freeBound(tab, col, row);
   }
 
   tab.d[0] = tab.x[0];

@@ -14,10 +14,6 @@ namespace blockcomb {
 
 namespace {
 
-std::int16_t freeBound(const Tables& tab, std::int16_t col, std::int16_t row) {
-  return tab.x[col] < tab.y[row] ? tab.x[col] : tab.y[row];
-}
-
 // Gives every cell of the square its corner mark: 0 at the corner, negative
 // elsewhere, so below every level height.
 void markCells(Tables& tab, st corner) {
