@@ -2,7 +2,7 @@
 // every answer they give must show both profiles of its task.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
 #include <random>
 
 #include "tests/support/process.h"
@@ -41,11 +41,7 @@ void checkSolver(const Solver& solver, unsigned seed) {
     testsupport::TempDir dir;
     const std::filesystem::path files = solver.fixedDir.empty() ? dir.path() : solver.fixedDir;
     std::filesystem::remove(files / "BLOCK.OUT");
-    {
-      std::ofstream in(files / "BLOCK.IN", std::ios::binary | std::ios::trunc);
-      in << taskText;
-      ASSERT_TRUE(in.flush()) << files / "BLOCK.IN";
-    }
+    testsupport::writeFile(files / "BLOCK.IN", taskText);
     RunOptions solve;
     solve.cwd = dir.path();
     solve.timeoutSeconds = 20;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "tests/blockcomb/program.h"
 
@@ -17,7 +16,7 @@ const std::string task = "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n";
 
 testsupport::RunResult runWithLimit(const testsupport::TempDir& cwd, unsigned long limit) {
   blockcombtest::clearDirectory();
-  std::ofstream(directory / "BLOCK.IN", std::ios::binary) << task;
+  testsupport::writeFile(directory / "BLOCK.IN", task);
   testsupport::RunOptions options;
   options.addressSpaceLimit = limit;
   return blockcombtest::runIn(cwd, options);

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,7 @@ using blockcombtest::blockOut;
 using blockcombtest::clearDirectory;
 using blockcombtest::directory;
 
-void writeIn(const std::string& bytes) {
-  std::ofstream file(directory / "BLOCK.IN", std::ios::binary | std::ios::trunc);
-  file << bytes;
-}
+void writeIn(const std::string& bytes) { testsupport::writeFile(directory / "BLOCK.IN", bytes); }
 
 struct ProgramCase {
   const char* what;
@@ -85,10 +81,7 @@ TEST(BlockcombProgram, AnswersEachTaskExactly) {
 
 TEST(BlockcombProgram, ReplacesAnOlderLongerAnswer) {
   clearDirectory();
-  {
-    std::ofstream old(directory / "BLOCK.OUT", std::ios::binary);
-    old << std::string(5000, '9') << "\r\n";
-  }
+  testsupport::writeFile(directory / "BLOCK.OUT", std::string(5000, '9') + "\r\n");
   writeIn("3 2\r\n1 1 1\r\n1 1 1\r\n");
   testsupport::TempDir cwd;
   EXPECT_EQ(blockcombtest::runIn(cwd).exitStatus, 0);
@@ -105,10 +98,7 @@ struct FailureCase {
 TEST(BlockcombProgram, ReportsEachFileFailure) {
   const std::vector<FailureCase> cases = {
       {"BLOCK.IN missing",
-       [] {
-         std::ofstream old(directory / "BLOCK.OUT");
-         old << "older content";
-       },
+       [] { testsupport::writeFile(directory / "BLOCK.OUT", "older content"); },
        "BLOCK.IN cannot be opened\r\n", ""},
       {"BLOCK.IN a directory", [] { fs::create_directory(directory / "BLOCK.IN"); }, "BLOCK.IN cannot be opened\r\n",
        ""},
