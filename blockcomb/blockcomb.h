@@ -100,8 +100,20 @@ bool readTask(taskfiles::comb::InFile& in, Tables& tab);
 void prepare(Tables& tab);
 
 // Whether corner (col, row) is a candidate at height h: its whole square has
-// a bound of at least h.
-bool isCandidate(const Tables& tab, std::int16_t col, std::int16_t row, std::int16_t h);
+// a bound of at least h. Inline, as the placement test of every combination
+// asks it too.
+inline bool isCandidate(const Tables& tab, std::int16_t col, std::int16_t row, std::int16_t h) {
+  const std::int16_t n = tab.n;
+  const std::int16_t K = tab.l;
+  // The corner cell comes first: it is the one a taller block's mark most
+  // often sits on.
+  for (std::int16_t c = col; c < col + K; ++c) {
+    for (std::int16_t r = row; r < row + K; ++r) {
+      if (tab.t[r * n + c] < h) return false;
+    }
+  }
+  return true;
+}
 // Lists the candidate corners of height h into el and br, in row-major order.
 void listCandidates(Tables& tab, std::int16_t h);
 

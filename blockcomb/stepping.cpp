@@ -6,19 +6,6 @@
 
 namespace blockcomb {
 
-bool isCandidate(const Tables& tab, std::int16_t col, std::int16_t row, std::int16_t h) {
-  const std::int16_t n = tab.n;
-  const std::int16_t K = tab.l;
-  // The corner cell comes first: it is the one a taller block's mark most
-  // often sits on.
-  for (std::int16_t c = col; c < col + K; ++c) {
-    for (std::int16_t r = row; r < row + K; ++r) {
-      if (tab.t[r * n + c] < h) return false;
-    }
-  }
-  return true;
-}
-
 void listCandidates(Tables& tab, std::int16_t h) {
   tab.br = 0;
   const std::int16_t last = static_cast<std::int16_t>(tab.n - tab.l);
