@@ -31,13 +31,16 @@ in a directory fixed at build time). Two tools around them: blockcheck
 verifies any answer and draws it in the terminal or as SVG, and blocksolve is
 an exact solver that answers whenever an arrangement exists.")
 
-# The run-time dependencies come from the programs' own links: the C and C++
-# libraries. CaDiCaL is linked into blocksolve from its static library, so it
-# is no dependency of the package. dpkg-shlibdeps (package dpkg-dev) works
-# out the versions; without it the libraries are named by hand.
+# The run-time dependencies come from the programs' own links: the C library,
+# and the C++ runtime only when BLOCK_STATIC_RUNTIME is off. CaDiCaL is linked
+# into blocksolve from its static library, so it is no dependency of the
+# package. dpkg-shlibdeps (package dpkg-dev) works out the versions; without
+# it the libraries are named by hand.
 find_program(BLOCK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(BLOCK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+elseif(BLOCK_STATIC_RUNTIME)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()

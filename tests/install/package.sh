@@ -47,8 +47,18 @@ description=$(field Description)
 depends=$(field Depends)
 # The package names of Depends, without versions or alternatives.
 depended=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
-for library in libc6 libstdc++6; do
+# The C++ runtime is a dependency only of programs that link it dynamically
+# (BLOCK_STATIC_RUNTIME, 1 or 0 in the environment).
+if [ "${BLOCK_STATIC_RUNTIME:-0}" = 1 ]; then
+  needed=libc6 unneeded="libstdc++6 libgcc-s1"
+else
+  needed="libc6 libstdc++6" unneeded=""
+fi
+for library in $needed; do
   grep -qxF "$library" <<<"$depended" || fail "Depends '$depends' lacks $library"
+done
+for library in $unneeded; do
+  ! grep -qxF "$library" <<<"$depended" || fail "Depends '$depends' names $library, which is linked statically"
 done
 [[ "$depends" != *cadical* ]] || fail "Depends '$depends' names CaDiCaL, which is linked statically"
 
