@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "taskfiles/tasktext.h"
 
@@ -159,7 +161,7 @@ TEST(BlockcheckReader, PlacesEveryAnswerErrorAtItsLineAndColumn) {
       {"NOPE\r\n", 1, 1, "expected a count line or NO"},
       {"  yes\r\n", 1, 3, "expected a count line or NO"},
       {"NO\r\n1\r\n", 2, 1, "unexpected text after NO"},
-      {"NO\r\n\r\n  NO\r\n", 2, 1, "unexpected text after NO"},
+      {"NO\r\n\r\n  NO\r\n", 3, 3, "unexpected text after NO"},
       {"1 2\r\n", 1, 3, "the count line holds more than the number of blocks"},
       {"1x\r\n", 1, 2, "unexpected character 'x'"},
       {"-\r\n", 1, 1, "a minus sign without digits"},
@@ -199,6 +201,131 @@ TEST(BlockcheckReader, WritesTheCommonFormOfAnswers) {
   EXPECT_EQ(back.blocks[1].x, 10);
   EXPECT_EQ(back.blocks[1].line, 3);
   EXPECT_TRUE(std::get<Answer>(readAnswer(noAnswerText())).no);
+}
+
+// A source that hands out text one byte at a time, then endless repeats of
+// tail (nothing when tail is empty), and counts what it gave.
+struct DrippingSource {
+  std::string head, tail;
+  std::size_t given = 0;
+  ByteSource source() {
+    return [this](char* buffer, std::size_t size) -> std::ptrdiff_t {
+      if (size == 0) return 0;
+      if (given < head.size()) {
+        buffer[0] = head[given++];
+        return 1;
+      }
+      if (tail.empty()) return 0;
+      std::size_t count = 0;
+      for (; count < size; ++count) buffer[count] = tail[(given++ - head.size()) % tail.size()];
+      return static_cast<std::ptrdiff_t>(count);
+    };
+  }
+};
+
+TEST(BlockcheckReader, ReadsASourceAsItsBytesArrive) {
+  // Byte by byte, the same task and answer as from one string.
+  DrippingSource task{"04 2\r\n3  3 0 0\r\n0 0 3 3\r\n\r\n", ""};
+  auto read = readTask(task.source());
+  ASSERT_TRUE(std::holds_alternative<Task>(read));
+  EXPECT_EQ(std::get<Task>(read).yProfile, (std::vector<std::int32_t>{0, 0, 3, 3}));
+  DrippingSource answer{"1\r\n0 2 3\r\n", ""};
+  auto back = readAnswer(answer.source(), 16);
+  ASSERT_TRUE(std::holds_alternative<Answer>(back));
+  EXPECT_EQ(std::get<Answer>(back).blocks.size(), 1u);
+}
+
+TEST(BlockcheckReader, StopsAtTheFirstWrongByteOfAnEndlessSource) {
+  struct Case {
+    std::string head, tail;
+    int line, column;
+    std::string what;
+  } cases[] = {
+      {"", std::string(1, '\0'), 1, 1, "unexpected byte 0x00"},
+      {"4 2\n3 3 0 0\n0 0 3 3\n", "0 0 0 0\n", 4, 1, "unexpected text after the y-profile"},
+      {"4 2\n3 3 0 0\n0 0 3 3\n", "  \n\n\r\n\t ", 4, 1, ""},  // padding: reads on until stopped
+      {"4 2\n", "0", 2, 1, ""},  // one endless run of zeros: a height padded forever
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head + "|" + c.tail);
+    DrippingSource source{c.head, c.tail};
+    // Give up after 64 MiB, far past what a wrong byte needs.
+    auto result = readTask(source.source(), {}, nullptr, [&] { return source.given > (64u << 20); });
+    ASSERT_TRUE(std::holds_alternative<TextError>(result));
+    const TextError& error = std::get<TextError>(result);
+    if (c.what.empty()) {
+      EXPECT_EQ(error.kind, TextErrorKind::stopped);
+      continue;
+    }
+    EXPECT_EQ(error.kind, TextErrorKind::text);
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(error.column, c.column);
+    EXPECT_EQ(error.what, c.what);
+    EXPECT_LT(source.given, c.head.size() + 65536 + 1);  // no more than one buffer past the error
+  }
+}
+
+TEST(BlockcheckReader, ReportsAFailedReadWhereItHappened) {
+  int calls = 0;
+  auto result = readTask([&](char* buffer, std::size_t) -> std::ptrdiff_t {
+    if (calls++ == 0) {
+      std::memcpy(buffer, "4 2\n3 3", 7);
+      return 7;
+    }
+    errno = EIO;
+    return -1;
+  });
+  const TextError& error = std::get<TextError>(result);
+  EXPECT_EQ(error.kind, TextErrorKind::read);
+  EXPECT_EQ(describe(error, "BLOCK.IN"), std::string("BLOCK.IN:2:4: ") + std::strerror(EIO));
+}
+
+TEST(BlockcheckReader, RecordsTheLineEndsItMeets) {
+  struct Case {
+    std::string bytes;
+    LineEnds ends;
+  } cases[] = {
+      {"4 2\r\n3 3 0 0\r\n0 0 3 3\r\n", {false, true, false}},
+      {"4 2\n3 3 0 0\n0 0 3 3\n", {true, false, false}},
+      {"4 2\n3 3 0 0\r\n0 0 3 3", {true, true, false}},
+      {"4 2\r\n3 3 0 0\r\n0 0 3 3\r\n\n", {true, true, false}},  // a blank line at the end counts
+      {"4 2\r3 3 0 0\r0 0 3 3\r", {false, false, true}},
+      {"4 2 3 3 0 0 0 0 3 3", {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    LineEnds ends;
+    readTask(c.bytes, {}, &ends);
+    EXPECT_EQ((std::array<bool, 3>{ends.lf, ends.crlf, ends.cr}), (std::array<bool, 3>{c.ends.lf, c.ends.crlf, c.ends.cr}));
+  }
+}
+
+TEST(BlockcheckReader, HoldsAnAnswerToTheBlocksItsFieldCanHave) {
+  auto count = std::get<TextError>(readAnswer("17\r\n", 16));
+  EXPECT_EQ(describe(count, "BLOCK.OUT"), "BLOCK.OUT:1:1: the count 17 is more than the 16 blocks the field can hold");
+  std::string lines = "2\r\n";
+  for (int i = 0; i < 17; ++i) lines += "0 0 1\r\n";
+  auto blocks = std::get<TextError>(readAnswer(lines, 16));
+  EXPECT_EQ(describe(blocks, "BLOCK.OUT"),
+            "BLOCK.OUT:18:1: more block lines than the 16 blocks the field can hold");
+  EXPECT_TRUE(std::holds_alternative<Answer>(readAnswer("-5\r\n", 16)));  // a wrong count, not a wrong text
+}
+
+TEST(BlockcheckReader, NamesALoneCarriageReturnWhereverItStands) {
+  const Rejected cases[] = {
+      {"NO\r", 1, 3, "a carriage return without a line feed"},
+      {"NO \r1", 1, 4, "a carriage return without a line feed"},
+      {"\r", 1, 1, "a carriage return without a line feed"},
+      {"NO\r\n\r", 2, 1, "a carriage return without a line feed"},
+      {"1\r0 0 1\r\n", 1, 2, "a carriage return without a line feed"},
+  };
+  for (const Rejected& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const TextError error = std::get<TextError>(readAnswer(c.bytes));
+    EXPECT_EQ((std::tuple{error.line, error.column, error.what}), (std::tuple{std::int64_t{c.line}, std::int64_t{c.column}, c.what}));
+  }
+  const TextError task = std::get<TextError>(readTask("4 2\r\n3 3 0 0\r\n0 0 3 3\r\n\r"));
+  EXPECT_EQ(describe(task, "T"), "T:4:1: a carriage return without a line feed");
 }
 
 }  // namespace
