@@ -1,7 +1,17 @@
 // Placing one block per level: pre-placement, the depth-first search over
 // the occupancy grid, and the verification against both profiles.
+//
+// The search tries the corners in the fixed order of trial and stops at the
+// first complete placement; it only passes over subtrees that hold none, so
+// it stops where an exhaustive walk would. It keeps, per level still to be
+// placed, the count of its candidates that are still free, takes a block
+// back at once when it leaves some later level with none (forward checking),
+// and on a failure jumps straight back to the deepest level that is part of
+// its reason (conflict-directed backjumping).
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "blockrun/solver.h"
 #include "taskfiles/searchbudget.h"
@@ -51,42 +61,214 @@ std::int32_t skipLow(const std::int32_t* profile, std::int32_t k, std::int32_t h
   return c;
 }
 
-}  // namespace
+// The search places the levels that are not pre-placed one per depth, the
+// tallest at depth 1. A set of depths 1..100, one bit each.
+struct DepthSet {
+  std::uint32_t words[4];
+};
 
-bool searchLevels(Field& field, std::int32_t j) {
-  if (j == 0) return true;
-  LevelInfo& level = field.levelTable[j];
+void clearSet(DepthSet& set) {
+  for (std::uint32_t& word : set.words) word = 0;
+}
+
+void addDepth(DepthSet& set, std::int32_t d) { set.words[d >> 5] |= std::uint32_t{1} << (d & 31); }
+
+void removeDepth(DepthSet& set, std::int32_t d) { set.words[d >> 5] &= ~(std::uint32_t{1} << (d & 31)); }
+
+void mergeSet(DepthSet& into, const DepthSet& from) {
+  for (int w = 0; w < 4; ++w) into.words[w] |= from.words[w];
+}
+
+// The deepest depth in the set, 0 when it is empty.
+std::int32_t deepestDepth(const DepthSet& set) {
+  for (int w = 3; w >= 0; --w) {
+    if (set.words[w] != 0) return 32 * w + 31 - std::countl_zero(set.words[w]);
+  }
+  return 0;
+}
+
+// The corners one level may take, listed once: the x corners and the y
+// corners that its walk visits (from each range's lo, with the skip rule),
+// ascending. Its candidates are every pair, x ascending and y ascending
+// within x: the order in which the search tries them.
+struct CandidateList {
+  std::int32_t xCount;
+  std::int32_t yCount;
+  std::int32_t xs[maxFieldSize];
+  std::int32_t ys[maxFieldSize];
+};
+
+// Forward checking and conflict-directed backjumping over the depths.
+struct SearchState {
+  std::int32_t depthCount;
+  std::int32_t slotAt[tableSize];     // level slot placed at depth d (1..depthCount)
+  CandidateList lists[tableSize];     // by depth
+  std::int32_t freeCount[tableSize];  // candidates of depth d that no placed block overlaps
+  // [d][e]: the candidates of depth e that the block placed at depth d was
+  // the first to overlap; meaningful for e > d while d holds a block.
+  std::int32_t taken[tableSize][tableSize];
+  DepthSet takers[tableSize];         // the depths e with taken[e][d] > 0
+  DepthSet conflicts[tableSize];      // why candidates of depth d failed, beyond takers
+};
+
+std::int32_t listAxis(const std::int32_t* profile, std::int32_t k, std::int32_t h, Range range,
+                      std::int32_t* corners) {
+  std::int32_t count = 0;
+  for (std::int32_t c = skipLow(profile, k, h, range.lo, range.hi); c <= range.hi;
+       c = skipLow(profile, k, h, c + 1, range.hi)) {
+    corners[count++] = c;
+  }
+  return count;
+}
+
+// The index of the first corner of an ascending list that is at least c.
+std::int32_t firstAtLeast(const std::int32_t* corners, std::int32_t count, std::int32_t c) {
+  std::int32_t lo = 0;
+  std::int32_t hi = count;
+  while (lo < hi) {
+    const std::int32_t mid = (lo + hi) / 2;
+    if (corners[mid] < c) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+// After the block of depth d went to corner (a, b): counts, for every depth
+// below, the candidates it was the first to overlap (those whose counter is
+// now 1). Returns the first depth left without a free candidate, or 0.
+std::int32_t checkForward(const Field& field, SearchState& state, std::int32_t d, std::int32_t a,
+                          std::int32_t b) {
   const std::int32_t k = field.k;
-  if (level.xSpan == k && level.ySpan == k) return searchLevels(field, j - 1);  // pre-placed
+  const std::int32_t xLo = a - k + 1;
+  const std::int32_t xHi = a + k - 1;
+  const std::int32_t yLo = b - k + 1;
+  const std::int32_t yHi = b + k - 1;
+  for (std::int32_t e = d + 1; e <= state.depthCount; ++e) {
+    state.taken[d][e] = 0;
+    const CandidateList& list = state.lists[e];
+    if (list.xs[0] > xHi || list.xs[list.xCount - 1] < xLo || list.ys[0] > yHi || list.ys[list.yCount - 1] < yLo) {
+      continue;
+    }
+    const std::int32_t xEnd = firstAtLeast(list.xs, list.xCount, xHi + 1);
+    const std::int32_t yBegin = firstAtLeast(list.ys, list.yCount, yLo);
+    const std::int32_t yEnd = firstAtLeast(list.ys, list.yCount, yHi + 1);
+    std::int32_t count = 0;
+    for (std::int32_t xi = firstAtLeast(list.xs, list.xCount, xLo); xi < xEnd; ++xi) {
+      const std::int32_t* const row = field.occupancyGrid[list.xs[xi]];
+      for (std::int32_t yi = yBegin; yi < yEnd; ++yi) count += row[list.ys[yi]] == 1 ? 1 : 0;
+    }
+    if (count == 0) continue;
+    state.taken[d][e] = count;
+    state.freeCount[e] -= count;
+    addDepth(state.takers[e], d);
+    if (state.freeCount[e] == 0) return e;
+  }
+  return 0;
+}
 
-  const std::int32_t h = level.h;
+// Gives back what the block of depth d took from depths d+1..last.
+void undoChecks(SearchState& state, std::int32_t d, std::int32_t last) {
+  for (std::int32_t e = d + 1; e <= last; ++e) {
+    if (state.taken[d][e] == 0) continue;
+    state.freeCount[e] += state.taken[d][e];
+    removeDepth(state.takers[e], d);
+  }
+}
+
+// Places depths d..depthCount. Returns depthCount + 1 when every one holds a
+// block; otherwise the depth to go back to, whose block is part of every
+// reason for the failure (0: there is no complete placement at all), with
+// the rest of the reasons merged into its conflict set. On failure the grid
+// and the records are as they were.
+std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
+  if (d > state.depthCount) return d;
+  LevelInfo& level = field.levelTable[state.slotAt[d]];
   const std::int32_t anchorX = level.x;
   const std::int32_t anchorY = level.y;
-  const Range xs = candidates(field, anchorX, level.xSpan);
-  const Range ys = candidates(field, anchorY, level.ySpan);
+  const CandidateList& list = state.lists[d];
+  DepthSet& conflicts = state.conflicts[d];
+  clearSet(conflicts);
 
-  for (std::int32_t cx = skipLow(field.xProfile, k, h, xs.lo, xs.hi); cx <= xs.hi;
-       cx = skipLow(field.xProfile, k, h, cx + 1, xs.hi)) {
-    for (std::int32_t cy = skipLow(field.yProfile, k, h, ys.lo, ys.hi); cy <= ys.hi;
-         cy = skipLow(field.yProfile, k, h, cy + 1, ys.hi)) {
+  for (std::int32_t xi = 0; xi < list.xCount; ++xi) {
+    const std::int32_t cx = list.xs[xi];
+    for (std::int32_t yi = 0; yi < list.yCount; ++yi) {
+      const std::int32_t cy = list.ys[yi];
       if (taskfiles::searchBudgetSpent()) {
         level.x = anchorX;
         level.y = anchorY;
-        return false;
+        return 0;
       }
+      // A corner overlapped by a block above: its taker is in takers[d]
+      // (or it is pre-placed, which no jump can change).
+      if (field.occupancyGrid[cx][cy] > 0) continue;
       level.x = cx;
       level.y = cy;
-      if (tryPlace(field, cx, cy)) {
-        if (searchLevels(field, j - 1)) return true;
+      markWindow(field, cx, cy, +1);
+      const std::int32_t emptied = checkForward(field, state, d, cx, cy);
+      if (emptied != 0) {
+        // Every candidate of the emptied depth is overlapped by this block or
+        // by a block of one of its other takers.
+        undoChecks(state, d, emptied);
+        mergeSet(conflicts, state.takers[emptied]);
         markWindow(field, cx, cy, -1);
+        continue;
+      }
+      const std::int32_t back = searchFrom(field, state, d + 1);
+      if (back > state.depthCount) return back;
+      undoChecks(state, d, state.depthCount);
+      markWindow(field, cx, cy, -1);
+      if (back < d) {
+        // The failure below does not depend on this depth's corner.
+        level.x = anchorX;
+        level.y = anchorY;
+        return back;
       }
     }
-    level.y = anchorY;
   }
-  // Restored so that a later visit finds the same candidates again.
+
+  // Every candidate failed: with the blocks of the depths in the set where
+  // they are, this depth has no corner, so go back to the deepest of them.
+  DepthSet reasons = conflicts;
+  mergeSet(reasons, state.takers[d]);
+  const std::int32_t target = deepestDepth(reasons);
+  if (target > 0) {
+    removeDepth(reasons, target);
+    mergeSet(state.conflicts[target], reasons);
+  }
   level.x = anchorX;
   level.y = anchorY;
-  return false;
+  return target;
+}
+
+}  // namespace
+
+bool searchLevels(Field& field, std::int32_t j) {
+  const std::int32_t k = field.k;
+  SearchState state;
+  state.depthCount = 0;
+  for (std::int32_t slot = j; slot >= 1; --slot) {
+    const LevelInfo& level = field.levelTable[slot];
+    if (level.xSpan == k && level.ySpan == k) continue;  // pre-placed
+
+    const std::int32_t d = ++state.depthCount;
+    state.slotAt[d] = slot;
+    CandidateList& list = state.lists[d];
+    list.xCount = listAxis(field.xProfile, k, level.h, candidates(field, level.x, level.xSpan), list.xs);
+    list.yCount = listAxis(field.yProfile, k, level.h, candidates(field, level.y, level.ySpan), list.ys);
+    // Candidates overlapping a pre-placed block never come free.
+    std::int32_t free = 0;
+    for (std::int32_t xi = 0; xi < list.xCount; ++xi) {
+      const std::int32_t* const row = field.occupancyGrid[list.xs[xi]];
+      for (std::int32_t yi = 0; yi < list.yCount; ++yi) free += row[list.ys[yi]] == 0 ? 1 : 0;
+    }
+    if (free == 0) return false;  // this level has no corner whatever the others take
+    state.freeCount[d] = free;
+    clearSet(state.takers[d]);
+  }
+  return searchFrom(field, state, 1) > state.depthCount;
 }
 
 Verdict verifyPlacement(Field& field) {

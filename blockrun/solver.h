@@ -89,8 +89,12 @@ void markWindow(Field& field, std::int32_t a, std::int32_t b, std::int32_t d);
 // Places a block at (a, b) when the corner is on the field and free.
 bool tryPlace(Field& field, std::int32_t a, std::int32_t b);
 
-// Places the levels of slots j..1, tallest first; on failure leaves the grid
-// and the records as they were.
+// Places the levels of slots j..1, tallest first, each at the first corner
+// in its order of trial that leads to a complete placement; on failure leaves
+// the grid and the records as they were. It passes over what cannot hold a
+// complete placement: a corner that leaves a later level no free candidate,
+// and the corners of every level that a failure further down shows to be
+// irrelevant to it.
 bool searchLevels(Field& field, std::int32_t j);
 
 // Checks that the placed blocks show exactly both profiles.
