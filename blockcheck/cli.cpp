@@ -1,16 +1,18 @@
 #include "blockcheck/cli.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <iterator>
-#include <memory>
 #include <optional>
+#include <utility>
 
 #include "block_version.h"
 #include "blockcheck/picture.h"
 #include "taskfiles/checker.h"
+#include "taskfiles/outputfile.h"
 #include "taskfiles/tasktext.h"
 
 namespace blockcheck {
@@ -23,17 +25,20 @@ constexpr const char* usageText =
     "TASK (default BLOCK.IN). \"-\" reads standard input.\n"
     "\n"
     "Options:\n"
-    "  --all           list every fault, not only the first\n"
-    "  --show          draw the field in the terminal\n"
-    "  --svg FILE      write a picture of the field to FILE as SVG\n"
-    "  --color=WHEN    colour the drawing: auto (the default: when standard\n"
-    "                  output is a terminal and NO_COLOR is not set), always\n"
-    "                  or never\n"
-    "  --help          show this help and exit\n"
-    "  --version       show the version and exit\n"
+    "  --all            list every fault, not only the first\n"
+    "  --show           draw the field in the terminal\n"
+    "  --svg FILE       write a picture of the field to FILE as SVG; \"-\" writes\n"
+    "                   it to standard output and the verdict to standard error\n"
+    "  --color[=WHEN]   colour the drawing: auto (the default: when standard\n"
+    "                   output is a terminal and NO_COLOR is not set), always\n"
+    "                   (also --color alone) or never\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
     "\n"
-    "Exit status: 0 the answer is valid, 1 it has a fault, 2 usage or input\n"
-    "error, 3 the answer is NO.\n";
+    "Options that take a value accept --opt VALUE and --opt=VALUE.\n"
+    "\n"
+    "Exit status: 0 the answer is valid, 1 it has a fault, 2 usage error, a\n"
+    "file that cannot be read or written, or malformed text, 3 the answer is NO.\n";
 
 struct Options {
   bool all = false;
@@ -43,54 +48,52 @@ struct Options {
   std::vector<std::string> files;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The whole content of a file, or of standard input for "-"; the reason in
-// error otherwise.
-std::optional<std::string> readAll(const std::string& name, std::istream& in, std::string& error) {
-  if (name == "-") {
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-      error = "read error";
-      return std::nullopt;
-    }
-    return bytes;
-  }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
-  if (!file) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
-  if (std::ferror(file.get())) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  return bytes;
-}
-
-bool writeAll(const std::string& name, const std::string& bytes, std::string& error) {
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (!file) {
-    error = std::strerror(errno);
-    return false;
-  }
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  int writeErrno = errno;
-  bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    error = std::strerror(written ? errno : writeErrno);
-    return false;
-  }
-  return true;
+std::optional<Options::Colour> colourOf(const std::string& when) {
+  if (when == "auto") return Options::Colour::automatic;
+  if (when == "always") return Options::Colour::always;
+  if (when == "never") return Options::Colour::never;
+  return std::nullopt;
 }
 
 std::string shownName(const std::string& name) { return name == "-" ? "<stdin>" : name; }
+
+// A file closed when the object goes away.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Reads a task or an answer from the file name (standard input for "-") with
+// read, which parses it as it arrives. On failure writes the message and
+// gives nothing.
+template <typename Read>
+auto readText(const std::string& name, const Surroundings& io, Read&& read)
+    -> std::optional<std::variant_alternative_t<0, decltype(read(taskfiles::ByteSource{}))>> {
+  Descriptor file;
+  taskfiles::ByteSource source;
+  if (name == "-") {
+    source = io.stdinSource ? io.stdinSource : taskfiles::streamSource(io.in);
+  } else {
+    file.fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
+      io.err << "blockcheck: cannot read " << name << ": " << std::strerror(errno) << "\n";
+      return std::nullopt;
+    }
+    source = taskfiles::descriptorSource(file.fd);
+  }
+  auto result = read(source);
+  if (auto* error = std::get_if<taskfiles::TextError>(&result)) {
+    if (error->kind == taskfiles::TextErrorKind::text) {
+      io.err << taskfiles::describe(*error, shownName(name)) << "\n";
+    } else {
+      io.err << "blockcheck: cannot read " << shownName(name) << ": " << error->what << "\n";
+    }
+    return std::nullopt;
+  }
+  return std::move(std::get<0>(result));
+}
 
 }  // namespace
 
@@ -100,8 +103,19 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
     io.err << "blockcheck: " << what << "\nTry 'blockcheck --help' for more information.\n";
     return trouble;
   };
+  // The value of an option written --name=VALUE or --name VALUE; nothing
+  // (after a message) when it is missing.
+  std::size_t i = 0;
+  auto valueOf = [&](const std::string& arg, const std::string& name) -> std::optional<std::string> {
+    if (arg.size() > name.size()) return arg.substr(name.size() + 1);
+    if (i + 1 == args.size()) return std::nullopt;
+    return args[++i];
+  };
+  auto isOption = [](const std::string& arg, const std::string& name) {
+    return arg == name || (arg.starts_with(name) && arg[name.size()] == '=');
+  };
   bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
       options.files.push_back(arg);
@@ -117,22 +131,22 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
       options.all = true;
     } else if (arg == "--show") {
       options.show = true;
-    } else if (arg == "--svg") {
-      if (i + 1 == args.size()) return usageError("option '--svg' needs a file name");
-      options.svgFile = args[++i];
-    } else if (arg.starts_with("--svg=")) {
-      options.svgFile = arg.substr(6);
-      if (options.svgFile->empty()) return usageError("option '--svg' needs a file name");
-    } else if (arg.starts_with("--color=") || arg.starts_with("--colour=")) {
-      std::string when = arg.substr(arg.find('=') + 1);
-      if (when == "auto") {
-        options.colour = Options::Colour::automatic;
-      } else if (when == "always") {
-        options.colour = Options::Colour::always;
-      } else if (when == "never") {
-        options.colour = Options::Colour::never;
+    } else if (isOption(arg, "--svg")) {
+      options.svgFile = valueOf(arg, "--svg");
+      if (!options.svgFile || options.svgFile->empty()) return usageError("option '--svg' needs a file name");
+    } else if (isOption(arg, "--color") || isOption(arg, "--colour")) {
+      // The GNU form: the value is optional, and a separate word is taken
+      // only when it is one of the three values.
+      const std::string name = arg.starts_with("--colour") ? "--colour" : "--color";
+      if (arg.size() > name.size()) {
+        const std::string when = arg.substr(name.size() + 1);
+        const auto colour = colourOf(when);
+        if (!colour) return usageError("option '--color' takes auto, always or never, not '" + when + "'");
+        options.colour = *colour;
+      } else if (i + 1 < args.size() && colourOf(args[i + 1])) {
+        options.colour = *colourOf(args[++i]);
       } else {
-        return usageError("option '--color' takes auto, always or never, not '" + when + "'");
+        options.colour = Options::Colour::always;
       }
     } else {
       return usageError("unknown option '" + arg + "'");
@@ -142,43 +156,41 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
   const std::string taskName = options.files.size() > 0 ? options.files[0] : "BLOCK.IN";
   const std::string answerName = options.files.size() > 1 ? options.files[1] : "BLOCK.OUT";
   if (taskName == "-" && answerName == "-") return usageError("TASK and ANSWER cannot both be standard input");
+  const bool svgToOutput = options.svgFile == "-";
+  if (svgToOutput && options.show) return usageError("--show and --svg - cannot both use standard output");
 
-  std::string error;
-  auto taskBytes = readAll(taskName, io.in, error);
-  if (!taskBytes) {
-    io.err << "blockcheck: cannot read " << shownName(taskName) << ": " << error << "\n";
-    return trouble;
-  }
-  auto task = taskfiles::readTask(*taskBytes);
-  if (auto* textError = std::get_if<taskfiles::TextError>(&task)) {
-    io.err << taskfiles::describe(*textError, shownName(taskName)) << "\n";
-    return trouble;
-  }
-  auto answerBytes = readAll(answerName, io.in, error);
-  if (!answerBytes) {
-    io.err << "blockcheck: cannot read " << shownName(answerName) << ": " << error << "\n";
-    return trouble;
-  }
-  auto answer = taskfiles::readAnswer(*answerBytes);
-  if (auto* textError = std::get_if<taskfiles::TextError>(&answer)) {
-    io.err << taskfiles::describe(*textError, shownName(answerName)) << "\n";
-    return trouble;
+  // Never write the picture over one of the files it is drawn from.
+  if (options.svgFile) {
+    for (const auto& [input, role] : {std::pair{taskName, "task"}, std::pair{answerName, "answer"}}) {
+      if (taskfiles::sameFile(input, *options.svgFile)) {
+        io.err << "blockcheck: the picture " << *options.svgFile << " would overwrite the " << role << " "
+               << shownName(input) << "; nothing written\n";
+        return trouble;
+      }
+    }
   }
 
-  const taskfiles::Task& theTask = std::get<taskfiles::Task>(task);
-  const taskfiles::Answer& theAnswer = std::get<taskfiles::Answer>(answer);
+  auto task = readText(taskName, io, [](const taskfiles::ByteSource& source) { return taskfiles::readTask(source); });
+  if (!task) return trouble;
+  const std::int64_t cells = std::int64_t{task->n} * task->n;
+  auto answer = readText(answerName, io, [&](const taskfiles::ByteSource& source) {
+    return taskfiles::readAnswer(source, cells);
+  });
+  if (!answer) return trouble;
+
   // The pictures mark every fault, so look for all of them when drawing.
   const bool drawing = options.show || options.svgFile;
-  std::vector<taskfiles::Fault> faults = taskfiles::findFaults(theTask, theAnswer, options.all || drawing);
+  std::vector<taskfiles::Fault> faults = taskfiles::findFaults(*task, *answer, options.all || drawing);
+  std::ostream& verdict = svgToOutput ? io.err : io.out;
   int status = valid;
-  if (theAnswer.no) {
-    io.out << "answer: NO (nothing to verify)\n";
+  if (answer->no) {
+    verdict << "answer: NO (nothing to verify)\n";
     status = noAnswer;
   } else if (faults.empty()) {
-    std::size_t count = theAnswer.blocks.size();
-    io.out << "valid: " << count << (count == 1 ? " block shows" : " blocks show") << " both profiles\n";
+    std::size_t count = answer->blocks.size();
+    verdict << "valid: " << count << (count == 1 ? " block shows" : " blocks show") << " both profiles\n";
   } else {
-    for (std::size_t i = 0; i < (options.all ? faults.size() : 1); ++i) io.out << faults[i].message << "\n";
+    for (std::size_t f = 0; f < (options.all ? faults.size() : 1); ++f) verdict << faults[f].message << "\n";
     status = faulty;
   }
 
@@ -187,12 +199,15 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
     picture.colour = options.colour == Options::Colour::always ||
                      (options.colour == Options::Colour::automatic && io.terminal && !io.noColour);
     picture.width = io.width;
-    io.out << "\n" << textPicture(theTask, theAnswer, faults, picture);
+    io.out << "\n" << textPicture(*task, *answer, faults, picture);
   }
   if (options.svgFile) {
-    std::string title = shownName(taskName) + " / " + shownName(answerName);
-    if (!writeAll(*options.svgFile, svgPicture(theTask, theAnswer, faults, title), error)) {
-      io.err << "blockcheck: cannot write " << *options.svgFile << ": " << error << "\n";
+    const std::string title = shownName(taskName) + " / " + shownName(answerName);
+    const std::string svg = svgPicture(*task, *answer, faults, title);
+    if (svgToOutput) {
+      io.out << svg;
+    } else if (auto error = taskfiles::writeOutputFile(*options.svgFile, svg)) {
+      io.err << "blockcheck: " << *error << "\n";
       return trouble;
     }
   }

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "taskfiles/tasktext.h"
+
 namespace blockcheck {
 
 // Exit statuses.
 inline constexpr int valid = 0;
 inline constexpr int faulty = 1;
-inline constexpr int trouble = 2;  // usage, unreadable or unwritable files, malformed text
+inline constexpr int trouble = 2;  // usage, unreadable or unwritable files, malformed text, an output over an input
 inline constexpr int noAnswer = 3;
 
 struct Surroundings {
@@ -21,6 +23,9 @@ struct Surroundings {
   bool terminal = false;  // standard output is a terminal
   bool noColour = false;  // NO_COLOR is set
   int width = 100;        // columns of the terminal
+  // Standard input for "-" as raw bytes (the program reads its descriptor);
+  // when empty, in is read.
+  taskfiles::ByteSource stdinSource = {};
 };
 
 // Runs the command with args (argv[1...]) and returns the exit status.

@@ -13,7 +13,8 @@ FieldView viewOf(const taskfiles::Task& task, const taskfiles::Answer& answer,
   view.shown = taskfiles::shownProfiles(task, answer);
   view.badColumn.resize(n);
   view.badRow.resize(n);
-  for (std::int64_t i = 0; i < n; ++i) {
+  // A NO answer places nothing to compare: it is drawn as the task alone.
+  for (std::int64_t i = 0; i < n && !answer.no; ++i) {
     view.badColumn[i] = view.shown.xProfile[i] != task.xProfile[i];
     view.badRow[i] = view.shown.yProfile[i] != task.yProfile[i];
   }

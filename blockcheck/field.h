@@ -19,7 +19,7 @@ struct FieldView {
   std::int32_t n = 0;
   std::vector<Cell> cells;                // cells[y * n + x]
   taskfiles::Shown shown;                 // what the answer shows
-  std::vector<bool> badColumn, badRow;    // shown differs from the task
+  std::vector<bool> badColumn, badRow;    // shown differs from the task (never for NO)
   std::vector<bool> badBlock;             // per block: height, place or overlap at fault
   const Cell& at(std::int32_t x, std::int32_t y) const { return cells[static_cast<std::size_t>(y) * n + x]; }
 };

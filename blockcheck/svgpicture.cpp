@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "blockcheck/field.h"
@@ -116,6 +117,7 @@ std::string svgPicture(const taskfiles::Task& task, const taskfiles::Answer& ans
     std::int64_t t = barLength(task.xProfile[x], tallestBar);
     std::int64_t a = barLength(view.shown.xProfile[x], tallestBar);
     svg.rect(left + x * cell, base - t, cell, t, std::string("fill=\"") + taskColour + "\"");
+    if (answer.no) continue;
     svg.rect(left + x * cell + cell / 4, base - a, std::max<std::int64_t>(1, cell / 2), a,
              std::string("fill=\"") + (view.badColumn[x] ? faultColour : answerColour) + "\"");
   }
@@ -127,6 +129,7 @@ std::string svgPicture(const taskfiles::Task& task, const taskfiles::Answer& ans
     std::int64_t t = barLength(task.yProfile[y], tallestBar);
     std::int64_t a = barLength(view.shown.yProfile[y], tallestBar);
     svg.rect(side, top + y * cell, t, cell, std::string("fill=\"") + taskColour + "\"");
+    if (answer.no) continue;
     svg.rect(side, top + y * cell + cell / 4, a, std::max<std::int64_t>(1, cell / 2),
              std::string("fill=\"") + (view.badRow[y] ? faultColour : answerColour) + "\"");
   }
@@ -171,18 +174,28 @@ std::string svgPicture(const taskfiles::Task& task, const taskfiles::Answer& ans
     }
   }
   svg.raw("</g>\n");
+  if (answer.no) {
+    svg.text(left + field / 2, top + field / 2 + 8, "answer: NO",
+             "class=\"verdict\" text-anchor=\"middle\" font-size=\"24\" fill=\"#333\"");
+    svg.text(left + field / 2, top + field / 2 + 28, "no arrangement to draw; the task's profiles only",
+             "text-anchor=\"middle\" fill=\"#555\"");
+  }
 
-  // The legend: the height shades, then the colours of the profile bars.
+  // The legend: the height shades (when there are blocks), then the colours
+  // of the profile bars that the picture holds.
   const std::int64_t legend = top + field + 36;
   svg.raw("<g class=\"legend\">\n");
-  for (int step = 0; step < 5; ++step) {
-    svg.rect(left + step * 16, legend, 16, 14, "fill=\"" + shade(step / 4.0) + "\"");
+  if (!answer.no && !answer.blocks.empty()) {
+    for (int step = 0; step < 5; ++step) {
+      svg.rect(left + step * 16, legend, 16, 14, "fill=\"" + shade(step / 4.0) + "\"");
+    }
+    const std::string range = lowest == tallest ? num(lowest) : num(lowest) + ".." + num(tallest);
+    svg.text(left + 86, legend + 11, "block height " + range, "");
   }
-  svg.text(left + 86, legend + 11, "block height " + num(lowest) + ".." + num(tallest), "");
   const std::pair<const char*, const char*> keys[] = {
       {taskColour, "task profile"}, {answerColour, "answer profile"}, {faultColour, "fault"}};
   std::int64_t at = left;
-  for (const auto& [colour, label] : keys) {
+  for (const auto& [colour, label] : std::span(keys, answer.no ? 1 : 3)) {
     svg.rect(at, legend + 24, 14, 14, std::string("fill=\"") + colour + "\"");
     svg.text(at + 20, legend + 35, label, "");
     at += 130;

@@ -178,6 +178,11 @@ std::string textPicture(const taskfiles::Task& task, const taskfiles::Answer& an
   out.pad(margin);
   out.put(" " + border);
   out.endLine();
+  if (answer.no) {
+    out.pad(margin);
+    out.put("   the answer is NO: no blocks to draw");
+    out.endLine();
+  }
 
   if (compact && !rank.empty() && !digitsOnly) {
     // The key: symbol = height, or symbol = lowest..highest for a range.

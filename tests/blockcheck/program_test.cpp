@@ -317,4 +317,154 @@ TEST(BlockcheckProgram, WritesAnSvgPictureWithOneSquarePerBlock) {
   EXPECT_EQ(run(XMLLINT_PATH, lint).out, "a&<b>.in / BLOCK.OUT\n");
 }
 
+std::string xpath(const TempDir& dir, const std::string& expression, const std::string& file) {
+  RunOptions lint;
+  lint.cwd = dir.path();
+  lint.args = {"--xpath", expression, file};
+  RunResult result = run(XMLLINT_PATH, lint);
+  EXPECT_EQ(result.err, "") << expression;
+  return result.out;
+}
+
+// A NO answer is drawn as the task alone, saying NO, with no fault marks and
+// no height range in the legend.
+TEST(BlockcheckProgram, DrawsANoAnswerAsNo) {
+  if (std::string(XMLLINT_PATH).empty()) GTEST_SKIP() << "xmllint is not installed";
+  TempDir dir;
+  dir.write("BLOCK.IN", overview);
+  dir.write("BLOCK.OUT", "NO");
+  RunResult result = check(dir, {"--svg", "-"});
+  EXPECT_EQ(result.exitStatus, 3);
+  EXPECT_EQ(result.err, "answer: NO (nothing to verify)\n");
+  EXPECT_EQ(result.out, fixture("no.svg"));
+  dir.write("no.svg", result.out);
+  EXPECT_EQ(xpath(dir, "string(//*[@class='verdict'])", "no.svg"), "answer: NO\n");
+  EXPECT_EQ(xpath(dir, "count(//*[@fill='#d62728' or @fill='#3b6fb6' or @stroke='#d62728'])", "no.svg"), "0\n");
+  EXPECT_EQ(xpath(dir, "count(//*[@class='legend']/*[starts-with(., 'block height')])", "no.svg"), "0\n");
+  // An answer of no blocks has no height range either; one height is no range.
+  dir.write("BLOCK.OUT", "0\r\n");
+  EXPECT_EQ(check(dir, {"--svg", "zero.svg"}).exitStatus, 1);
+  EXPECT_EQ(xpath(dir, "count(//*[@class='legend']/*[starts-with(., 'block height')])", "zero.svg"), "0\n");
+  dir.write("BLOCK.OUT", "1\r\n0 2 3\r\n");
+  EXPECT_EQ(check(dir, {"--svg", "one.svg"}).exitStatus, 0);
+  EXPECT_EQ(xpath(dir, "string(//*[@class='legend']/*[starts-with(., 'block height')])", "one.svg"),
+            "block height 3\n");
+}
+
+TEST(BlockcheckProgram, TakesOptionsAsPeopleTypeThem) {
+  TempDir dir;
+  dir.write("BLOCK.IN", overview);
+  dir.write("BLOCK.OUT", "1\r\n0 2 3\r\n");
+  const std::string verdict = "valid: 1 block shows both profiles\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool colour;         // the picture is coloured (--show is added)
+    std::string svg;     // the SVG file written, if any
+  } cases[] = {
+      {{"--color"}, true, ""},
+      {{"--color=always"}, true, ""},
+      {{"--color", "always"}, true, ""},
+      {{"--color", "never"}, false, ""},
+      {{"--color=never", "--color"}, true, ""},
+      {{"--color", "auto"}, false, ""},  // not a terminal
+      {{"--colour", "always"}, true, ""},
+      {{"--color", "BLOCK.IN"}, true, ""},  // not a value: the task operand
+      {{"--svg", "a.svg"}, false, "a.svg"},
+      {{"--svg=b.svg"}, false, "b.svg"},
+      {{"--svg", "--all"}, false, "--all"},  // a value may start with a dash
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--show");
+    SCOPED_TRACE(::testing::PrintToString(args));
+    RunResult result = check(dir, args);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with(verdict));
+    EXPECT_EQ(result.out.find('\x1b') != std::string::npos, c.colour);
+    if (!c.svg.empty()) {
+      EXPECT_TRUE(dir.read(c.svg).value_or("").starts_with("<?xml"));
+    }
+  }
+  RunResult svg = check(dir, {"--svg", "-"});
+  EXPECT_EQ(svg.err, verdict);
+  EXPECT_TRUE(svg.out.starts_with("<?xml")) << svg.out;
+  EXPECT_FALSE(dir.exists("-"));
+  RunResult both = check(dir, {"--svg=-", "--show"});
+  EXPECT_EQ(both.err,
+            "blockcheck: --show and --svg - cannot both use standard output\n"
+            "Try 'blockcheck --help' for more information.\n");
+  EXPECT_EQ(both.exitStatus, 2);
+}
+
+TEST(BlockcheckProgram, NeverDrawsOverItsInputs) {
+  const std::string answer = "1\r\n0 2 3\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--svg", "BLOCK.IN"}, "the picture BLOCK.IN would overwrite the task BLOCK.IN"},
+      {{"--svg", "BLOCK.OUT"}, "the picture BLOCK.OUT would overwrite the answer BLOCK.OUT"},
+      {{"--svg=./BLOCK.IN"}, "the picture ./BLOCK.IN would overwrite the task BLOCK.IN"},
+      {{"--svg", "hard.svg"}, "the picture hard.svg would overwrite the task BLOCK.IN"},
+      {{"--svg", "soft.svg"}, "the picture soft.svg would overwrite the answer BLOCK.OUT"},
+      {{"--svg", "sub/../BLOCK.OUT"}, "the picture sub/../BLOCK.OUT would overwrite the answer BLOCK.OUT"},
+      {{"--svg", "sub"}, ""},  // a directory: refused by the writer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    TempDir dir;
+    dir.write("BLOCK.IN", overview);
+    dir.write("BLOCK.OUT", answer);
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_hard_link(dir / "BLOCK.IN", dir / "hard.svg");
+    std::filesystem::create_symlink("BLOCK.OUT", dir / "soft.svg");
+    RunResult result = check(dir, c.args);
+    EXPECT_EQ(result.exitStatus, 2);
+    if (c.error.empty()) {
+      EXPECT_EQ(result.err, "blockcheck: cannot write sub: Is a directory\n");
+    } else {
+      EXPECT_EQ(result.err, "blockcheck: " + c.error + "; nothing written\n");
+      EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(dir.read("BLOCK.IN"), overview);
+    EXPECT_EQ(dir.read("BLOCK.OUT"), answer);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "soft.svg"));
+  }
+}
+
+// The picture replaces its file only once it is complete: a file-size limit
+// leaves the old one as it was and no temporary file behind; the old file's
+// mode and a symlink to it stay.
+TEST(BlockcheckProgram, ReplacesAPictureOnlyWhenItIsComplete) {
+  TempDir dir;
+  dir.write("BLOCK.IN", tenByTen);
+  dir.write("BLOCK.OUT", "3\r\n1 0 5\r\n4 4 7\r\n7 7 3\r\n");
+  dir.write("old.svg", "old picture");
+  std::filesystem::permissions(dir / "old.svg", std::filesystem::perms(0640));
+  std::filesystem::create_symlink("old.svg", dir / "link.svg");
+  RunOptions options;
+  options.cwd = dir.path();
+  options.args = {"--svg", "link.svg"};
+  options.fileSizeLimit = 1024;
+  RunResult limited = run(BLOCKCHECK_PATH, options);
+  EXPECT_EQ(limited.signal, 0);
+  EXPECT_EQ(limited.exitStatus, 2);
+  EXPECT_EQ(limited.err, "blockcheck: cannot write link.svg: File too large\n");
+  EXPECT_EQ(dir.read("old.svg"), "old picture");
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.exists() ? 1 : 0;
+  EXPECT_EQ(files, 4u);  // no temporary file left
+
+  options.fileSizeLimit.reset();
+  RunResult done = run(BLOCKCHECK_PATH, options);
+  EXPECT_EQ(done.exitStatus, 0) << done.err;
+  EXPECT_TRUE(dir.read("old.svg").value_or("").starts_with("<?xml"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.svg"));
+  EXPECT_EQ(std::filesystem::status(dir / "old.svg").permissions(), std::filesystem::perms(0640));
+  // Devices are written, never replaced.
+  options.args = {"--svg", "/dev/null"};
+  EXPECT_EQ(run(BLOCKCHECK_PATH, options).exitStatus, 0);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 }  // namespace
