@@ -49,6 +49,10 @@ constexpr void includeRange(HeightSet& set, std::uint8_t lo, std::uint8_t hi) {
 
 constexpr bool contains(const HeightSet& set, std::uint8_t m) { return (set.bits[m / 8] >> (m % 8)) & 1u; }
 
+constexpr void exclude(HeightSet& set, std::uint8_t m) {
+  set.bits[m / 8] = static_cast<std::uint8_t>(set.bits[m / 8] & ~(1u << (m % 8)));
+}
+
 // Union, intersection and the empty test work on the 32 bytes as four 64-bit
 // words; which bit holds which member does not matter to them.
 using SetWords = std::array<std::uint64_t, 4>;
@@ -72,6 +76,14 @@ constexpr HeightSet intersect(const HeightSet& a, const HeightSet& b) {
 constexpr bool isEmpty(const HeightSet& set) {
   const auto w = std::bit_cast<SetWords>(set.bits);
   return (w[0] | w[1] | w[2] | w[3]) == 0;
+}
+
+// The greatest member; 0 for the empty set.
+constexpr std::uint8_t greatest(const HeightSet& set) {
+  for (int b = 31; b >= 0; --b) {
+    if (set.bits[b] != 0) return static_cast<std::uint8_t>(8 * b + 7 - std::countl_zero(set.bits[b]));
+  }
+  return 0;
 }
 
 // --- the task and its level records -------------------------------------------
@@ -131,16 +143,66 @@ struct CornerRange {
 // for a hidden height no corner inside the field can carry.
 CornerRange cornerRange(const Profile& profile, std::int16_t n, std::int16_t k, std::int8_t h);
 
+// Whether the block of height h may stand with its first column (row) at
+// first: the K cells from there on all at least h (the 0 after the field
+// stops the count, so a block reaching past it never stands).
+bool standsOn(const Profile& profile, std::int16_t k, std::uint8_t first, std::int8_t h);
+
 // Whether the block of level d may stand at corner (x, y): both profiles at
 // least its height under all of it, and no overlap with levels 1..d-1.
 bool fits(const Field& field, std::uint8_t x, std::uint8_t y, std::uint8_t d);
 
-// Tries every corner of level d in order, columns ascending and rows
-// ascending within a column, going on with level d + 1 at each that fits.
-// Once every level has its block the answer is written and the program ends;
-// when the corners of level 1 are exhausted it gives the NO answer of the
-// search. Otherwise returns goOn, and the caller tries its next corner.
-Outcome placeLevel(TaskFiles& files, Field& field, std::uint8_t d);
+// The candidates of one level: the corners of its ranges on which its block
+// stands on both profiles. Since the column and the row are tested apart,
+// they are all pairs of a candidate column and a candidate row, tried column
+// by column, rows ascending within a column, just as the ranges are walked.
+inline constexpr int maxCorners = maxFieldSize;  // per axis, at most N - K + 1
+inline constexpr int cornerCells = maxCorners * maxCorners;
+// Columns (rows) a block of another level can reach: up to 99 + K.
+inline constexpr int reachCells = maxFieldSize + maxBlockSize + 1;
+
+struct LevelCandidates {
+  std::uint8_t columnCount = 0;
+  std::uint8_t rowCount = 0;
+  std::array<std::uint8_t, maxCorners> columns{};  // ascending
+  std::array<std::uint8_t, maxCorners> rows{};     // ascending
+  // For every column (row) c, how many candidate columns (rows) lie below c.
+  std::array<std::uint8_t, reachCells> columnsBelow{};
+  std::array<std::uint8_t, reachCells> rowsBelow{};
+  std::uint16_t freeCount = 0;  // candidates no placed block overlaps
+  HeightSet takers;             // placed levels whose block took some of them
+  std::uint8_t touchedCount = 0;
+  std::array<std::uint8_t, maxLevels> touched{};  // lower levels its own block took from
+};
+
+// The state of the search besides the corners in the level records: every
+// level's candidates, which placed level took each (0 while it is free),
+// and what a failure hands up to the level it goes back to.
+struct SearchState {
+  std::array<LevelCandidates, maxLevels + 1> candidates;
+  std::array<std::array<std::uint8_t, cornerCells>, maxLevels + 1> takenBy;
+  std::uint8_t backTo = 0;  // the level a failure goes back to, 0 for none
+  HeightSet handedUp;       // the levels to blame for it, besides backTo
+};
+
+// Tries the candidates of level d in order, going on with level d + 1 at
+// each that no taller block overlaps. Once every level has its block the
+// answer is written and the program ends; when no placement is left the NO
+// answer of the search is given from level 1. The call for level 1 lists
+// the candidates of every level first. Otherwise returns goOn, and
+// state.backTo tells the caller whether it tries its next candidate (it is
+// the caller's own level) or goes back further.
+//
+// Two things cut subtrees that hold no complete placement, so the first
+// placement in the order of trial, and every byte written, stay as they are
+// without them. Forward checking: placing a block takes the candidates it
+// overlaps from every lower level, and when one of those has none left the
+// block is taken back at once. Conflict-directed backjumping: a level that
+// runs out of candidates goes back straight to the deepest level that shares
+// the blame (the levels that took its candidates, those that took the
+// candidates of a lower level emptied by one of its own, and what deeper
+// failures handed up to it), as no change to the levels in between can help.
+Outcome placeLevel(TaskFiles& files, Field& field, SearchState& state, std::uint8_t d);
 
 // Writes the count line and one line "x y h" per level, lowest level first,
 // and closes BLOCK.OUT; the program then ends with exit status 1.

@@ -1,5 +1,7 @@
 // The recursive placement of one block per level, and the answer.
 
+#include <algorithm>
+
 #include "blockset/blockset.h"
 #include "taskfiles/searchbudget.h"
 
@@ -32,21 +34,154 @@ HeightSet span(std::uint8_t first, std::int16_t k) {
   return set;
 }
 
-// Every corner of xr x yr in order of trial, going on with the next level at
-// each that fits. goOn when they are exhausted or the search budget is spent.
-Outcome tryCorners(TaskFiles& files, Field& field, std::uint8_t d, CornerRange xr, CornerRange yr) {
-  LevelRecord& record = field.levels[d];
-  for (std::uint8_t x = xr.lo; x <= xr.hi; x = next(x)) {
-    for (std::uint8_t y = yr.lo; y <= yr.hi; y = next(y)) {
-      if (taskfiles::searchBudgetSpent()) return files::goOn;
-      if (!fits(field, x, y, d)) continue;
-      record.x = x;
-      record.y = y;
-      if (auto o = placeLevel(files, field, next(d)); o.ended()) return o;
-      record.x = 0;
-      record.y = 0;
+// The corners of range on which the block of height h stands on profile,
+// ascending, and for every cell c how many of them lie below c. Returns
+// their number.
+std::uint8_t listCorners(const Profile& profile, std::int16_t k, std::int8_t h, CornerRange range,
+                         std::array<std::uint8_t, maxCorners>& corners, std::array<std::uint8_t, reachCells>& below) {
+  std::uint8_t count = 0;
+  if (!range.empty()) {
+    for (std::uint8_t c = range.lo; c <= range.hi; c = next(c)) {
+      if (standsOn(profile, k, c, h)) corners[count++] = c;
     }
   }
+  std::uint8_t seen = 0;
+  for (int c = 0; c < reachCells; ++c) {
+    below[c] = seen;
+    if (seen < count && corners[seen] == c) seen = next(seen);
+  }
+  return count;
+}
+
+// Lists the candidates of every level, all free. False when some level has
+// none: then no placement exists.
+bool listCandidates(const Field& field, SearchState& state) {
+  bool everyLevelHasOne = true;
+  for (std::uint8_t d = 1; d <= field.levelCount; d = next(d)) {
+    const std::int8_t h = field.levels[d].h;
+    LevelCandidates& mine = state.candidates[d];
+    mine.columnCount = listCorners(field.xProfile, field.k, h, cornerRange(field.xProfile, field.n, field.k, h),
+                                   mine.columns, mine.columnsBelow);
+    mine.rowCount = listCorners(field.yProfile, field.k, h, cornerRange(field.yProfile, field.n, field.k, h),
+                                mine.rows, mine.rowsBelow);
+    mine.freeCount = static_cast<std::uint16_t>(mine.columnCount * mine.rowCount);
+    makeEmpty(mine.takers);
+    mine.touchedCount = 0;
+    std::fill_n(state.takenBy[d].begin(), mine.freeCount, std::uint8_t{0});
+    if (mine.freeCount == 0) everyLevelHasOne = false;
+  }
+  state.backTo = 0;
+  makeEmpty(state.handedUp);
+  return everyLevelHasOne;
+}
+
+// The candidates of level j that a block with corner (x, y) overlaps: the
+// candidate columns and rows less than K away, as index ranges. Empty when
+// either range is.
+struct Overlap {
+  std::uint8_t firstColumn, endColumn, firstRow, endRow;
+  constexpr bool empty() const { return firstColumn == endColumn || firstRow == endRow; }
+};
+
+Overlap overlapOf(const LevelCandidates& level, std::int16_t k, std::uint8_t x, std::uint8_t y) {
+  const auto low = [k](std::uint8_t c) { return c >= k - 1 ? c - (k - 1) : 0; };
+  return {level.columnsBelow[low(x)], level.columnsBelow[x + k], level.rowsBelow[low(y)], level.rowsBelow[y + k]};
+}
+
+// Takes from every lower level the free candidates that the block of level
+// d overlaps, in level order, and stops at the first level left with none.
+// Returns that level, or 0 when every lower level keeps a candidate.
+std::uint8_t takeCandidates(const Field& field, SearchState& state, std::uint8_t d) {
+  const LevelRecord& placed = field.levels[d];
+  LevelCandidates& mine = state.candidates[d];
+  mine.touchedCount = 0;
+  for (std::uint8_t j = next(d); j <= field.levelCount; j = next(j)) {
+    LevelCandidates& lower = state.candidates[j];
+    const Overlap o = overlapOf(lower, field.k, placed.x, placed.y);
+    if (o.empty()) continue;
+    auto& takenBy = state.takenBy[j];
+    std::uint16_t taken = 0;
+    for (int c = o.firstColumn; c < o.endColumn; ++c) {
+      const int base = c * lower.rowCount;
+      for (int r = o.firstRow; r < o.endRow; ++r) {
+        if (takenBy[base + r] != 0) continue;
+        takenBy[base + r] = d;
+        ++taken;
+      }
+    }
+    if (taken == 0) continue;
+    lower.freeCount = static_cast<std::uint16_t>(lower.freeCount - taken);
+    include(lower.takers, d);
+    mine.touched[mine.touchedCount++] = j;
+    if (lower.freeCount == 0) return j;
+  }
+  return 0;
+}
+
+// Gives back to the lower levels what the block of level d took.
+void giveBack(const Field& field, SearchState& state, std::uint8_t d) {
+  const LevelRecord& placed = field.levels[d];
+  LevelCandidates& mine = state.candidates[d];
+  for (std::uint8_t t = 0; t < mine.touchedCount; t = next(t)) {
+    const std::uint8_t j = mine.touched[t];
+    LevelCandidates& lower = state.candidates[j];
+    const Overlap o = overlapOf(lower, field.k, placed.x, placed.y);
+    auto& takenBy = state.takenBy[j];
+    std::uint16_t given = 0;
+    for (int c = o.firstColumn; c < o.endColumn; ++c) {
+      const int base = c * lower.rowCount;
+      for (int r = o.firstRow; r < o.endRow; ++r) {
+        if (takenBy[base + r] != d) continue;
+        takenBy[base + r] = 0;
+        ++given;
+      }
+    }
+    lower.freeCount = static_cast<std::uint16_t>(lower.freeCount + given);
+    exclude(lower.takers, d);
+  }
+  mine.touchedCount = 0;
+}
+
+// Every free candidate of level d in order of trial, going on with the next
+// level at each that leaves every lower level a candidate. Returns goOn with
+// the level to go back to in state.backTo when they are exhausted, when a
+// deeper failure goes back past d, or when the search budget is spent.
+Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::uint8_t d) {
+  LevelRecord& record = field.levels[d];
+  const LevelCandidates& mine = state.candidates[d];
+  const auto& takenBy = state.takenBy[d];
+  HeightSet blamed;  // the levels to blame for the candidates that failed
+  for (std::uint8_t c = 0; c < mine.columnCount; c = next(c)) {
+    for (std::uint8_t r = 0; r < mine.rowCount; r = next(r)) {
+      if (takenBy[c * mine.rowCount + r] != 0) continue;
+      if (taskfiles::searchBudgetSpent()) {
+        state.backTo = 0;
+        return files::goOn;
+      }
+      record.x = mine.columns[c];
+      record.y = mine.rows[r];
+      const std::uint8_t emptied = takeCandidates(field, state, d);
+      if (emptied == 0) {
+        if (auto o = placeLevel(files, field, state, next(d)); o.ended()) return o;
+      }
+      giveBack(field, state, d);
+      record.x = 0;
+      record.y = 0;
+      if (emptied != 0) {
+        // Some lower level had no candidate left: whoever else took its
+        // candidates shares the blame.
+        blamed = unite(blamed, state.candidates[emptied].takers);
+      } else {
+        if (state.backTo < d) return files::goOn;  // nothing at this level can help
+        blamed = unite(blamed, state.handedUp);
+      }
+    }
+  }
+  // Exhausted: back to the deepest level to blame, handing it the rest.
+  blamed = unite(blamed, mine.takers);
+  state.backTo = greatest(blamed);
+  if (state.backTo != 0) exclude(blamed, state.backTo);
+  state.handedUp = blamed;
   return files::goOn;
 }
 
@@ -80,10 +215,14 @@ CornerRange cornerRange(const Profile& profile, std::int16_t n, std::int16_t k, 
   return {lo, hi};
 }
 
+bool standsOn(const Profile& profile, std::int16_t k, std::uint8_t first, std::int8_t h) {
+  return cellsAtLeast(profile, first, h) >= k;
+}
+
 bool fits(const Field& field, std::uint8_t x, std::uint8_t y, std::uint8_t d) {
   const std::int8_t h = field.levels[d].h;
-  if (cellsAtLeast(field.xProfile, x, h) < field.k) return false;
-  if (cellsAtLeast(field.yProfile, y, h) < field.k) return false;
+  if (!standsOn(field.xProfile, field.k, x, h)) return false;
+  if (!standsOn(field.yProfile, field.k, y, h)) return false;
 
   const HeightSet columns = span(x, field.k);
   const HeightSet rows = span(y, field.k);
@@ -96,13 +235,11 @@ bool fits(const Field& field, std::uint8_t x, std::uint8_t y, std::uint8_t d) {
   return true;
 }
 
-Outcome placeLevel(TaskFiles& files, Field& field, std::uint8_t d) {
+Outcome placeLevel(TaskFiles& files, Field& field, SearchState& state, std::uint8_t d) {
   if (d == field.levelCount + 1) return writeAnswer(files, field);
 
-  const std::int8_t h = field.levels[d].h;
-  const CornerRange xr = cornerRange(field.xProfile, field.n, field.k, h);
-  const CornerRange yr = cornerRange(field.yProfile, field.n, field.k, h);
-  if (auto o = tryCorners(files, field, d, xr, yr); o.ended()) return o;
+  if (d == 1 && !listCandidates(field, state)) return writeSearchNoAnswer(files);
+  if (auto o = tryCandidates(files, field, state, d); o.ended()) return o;
 
   if (d == 1) return writeSearchNoAnswer(files);
   return files::goOn;

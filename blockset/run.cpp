@@ -16,6 +16,9 @@ constexpr files::CodeLocation afterCreatingOutput{0x0000, 0x0010};
 int run() {
   TaskFiles taskFiles;
   Field field;
+  // The candidate lists of the search take about a megabyte: static, not on
+  // the stack. Every search lists them afresh.
+  static SearchState state;
 
   taskfiles::failOversizeWrites();
   files::clearScreen();
@@ -23,7 +26,7 @@ int run() {
   if (auto o = files::ioCheck(taskFiles, afterCreatingOutput); o.ended()) return o.exitStatus;
   if (auto o = readLevels(taskFiles, field); o.ended()) return o.exitStatus;
   // The search ends the program in every case: with the answer or "NO".
-  return placeLevel(taskFiles, field, 1).exitStatus;
+  return placeLevel(taskFiles, field, state, 1).exitStatus;
 }
 
 }  // namespace blockset

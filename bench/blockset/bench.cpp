@@ -87,11 +87,12 @@ std::vector<Placed> diagonal() {
 
 void searchOf(benchmark::State& state, int n, int k, const std::vector<Placed>& blocks) {
   const Field pristine = fieldOf(n, k, blocks);
+  static blockset::SearchState search;
   for (auto _ : state) {
     Field field = pristine;
     files::TaskFiles taskFiles;
     files::createOutput(taskFiles, "/dev/null");
-    const int status = blockset::placeLevel(taskFiles, field, 1).exitStatus;
+    const int status = blockset::placeLevel(taskFiles, field, search, 1).exitStatus;
     benchmark::DoNotOptimize(status);
     if (status != 1) state.SkipWithError("the search did not end with a written result");
   }
