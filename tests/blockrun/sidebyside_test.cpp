@@ -1,0 +1,202 @@
+// blockrun's pruned search against the literal one: on every task that the
+// literal search finishes within its budget, both write the same BLOCK.OUT.
+// Tasks come from random arrangements (one block per distinct height, hidden
+// blocks included), perturbed profiles, repeated heights and random runs,
+// over N 1..100 and K 1..10, with fixed seeds.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/blockrun/literal.h"
+#include "tests/support/tasks.h"
+
+namespace {
+
+struct Profiles {
+  std::int32_t n = 0, k = 0;
+  std::vector<std::int32_t> x, y;  // N values, sometimes one more (the closing value)
+};
+
+std::string describe(const Profiles& p) {
+  std::ostringstream text;
+  text << p.n << ' ' << p.k << " /";
+  for (const auto* values : {&p.x, &p.y}) {
+    for (const std::int32_t v : *values) text << ' ' << v;
+    text << " /";
+  }
+  return text.str();
+}
+
+int uniform(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+Profiles fromTask(const testsupport::Task& task) {
+  Profiles p{task.n, task.k, {}, {}};
+  p.x.assign(task.xProfile.begin(), task.xProfile.end());
+  p.y.assign(task.yProfile.begin(), task.yProfile.end());
+  return p;
+}
+
+// Blocks at random corners, no two overlapping; many of them hidden when the
+// field is crowded.
+Profiles arrangement(std::mt19937& rng, int n, int k, int blocks, bool distinct, int maxHeight = 100) {
+  testsupport::ArrangementOptions options;
+  options.n = n;
+  options.k = k;
+  options.blocks = blocks;
+  options.maxHeight = maxHeight;
+  options.distinctHeights = distinct;
+  return fromTask(testsupport::profilesOf(n, k, testsupport::randomArrangement(rng, options)));
+}
+
+// A few changes to a profile: a value replaced, a run shifted by one, two
+// positions swapped, a closing value added.
+void perturb(std::mt19937& rng, Profiles& p) {
+  const int changes = uniform(rng, 1, 3);
+  for (int c = 0; c < changes; ++c) {
+    std::vector<std::int32_t>& values = uniform(rng, 0, 1) == 0 ? p.x : p.y;
+    if (values.empty()) return;
+    const std::size_t i = static_cast<std::size_t>(uniform(rng, 0, static_cast<int>(values.size()) - 1));
+    const std::size_t j = static_cast<std::size_t>(uniform(rng, 0, static_cast<int>(values.size()) - 1));
+    switch (uniform(rng, 0, 4)) {
+      case 0: values[i] = uniform(rng, 0, 100); break;
+      case 1: values[i] = values[j]; break;
+      case 2: std::swap(values[i], values[j]); break;
+      case 3: values[i] = std::max(0, values[i] - uniform(rng, 1, 5)); break;
+      default:
+        if (values.size() == static_cast<std::size_t>(p.n)) values.push_back(uniform(rng, 0, 3) == 0 ? 5 : 0);
+        break;
+    }
+  }
+}
+
+// Profiles made of random runs over a few heights: many NO answers from
+// the reading and from the search, and levels hidden in one profile.
+Profiles randomRuns(std::mt19937& rng, int n, int k) {
+  std::vector<std::int32_t> heights;
+  for (int h = uniform(rng, 1, 6); h > 0; --h) heights.push_back(uniform(rng, 1, 100));
+  Profiles p{n, k, {}, {}};
+  for (auto* values : {&p.x, &p.y}) {
+    while (static_cast<int>(values->size()) < n) {
+      const std::int32_t v = uniform(rng, 0, 2) == 0 ? 0 : heights[static_cast<std::size_t>(uniform(rng, 0, static_cast<int>(heights.size()) - 1))];
+      for (int r = uniform(rng, 1, 2 * k); r > 0 && static_cast<int>(values->size()) < n; --r) values->push_back(v);
+    }
+  }
+  return p;
+}
+
+// The x-profile of one arrangement and the y-profile of the same heights at
+// other corners (all of them, or only some moved): every height forms
+// proper runs, but the two views often do not fit together, so the search
+// has much to go through before its answer or NO.
+Profiles mixedViews(std::mt19937& rng, int n, int k, int blocks, bool moveAll) {
+  testsupport::ArrangementOptions options;
+  options.n = n;
+  options.k = k;
+  options.blocks = blocks;
+  const auto first = testsupport::randomArrangement(rng, options);
+  std::vector<testsupport::Block> second;
+  for (const testsupport::Block& b : first) {
+    testsupport::Block moved = b;
+    if (moveAll || uniform(rng, 0, 3) == 0) {
+      for (int tries = 0; tries < 50; ++tries) {
+        moved = {uniform(rng, 0, n - k), uniform(rng, 0, n - k), b.h};
+        const bool overlaps = std::any_of(second.begin(), second.end(), [&](const testsupport::Block& o) {
+          return std::abs(o.x - moved.x) < k && std::abs(o.y - moved.y) < k;
+        });
+        if (!overlaps) break;
+      }
+    }
+    second.push_back(moved);
+  }
+  Profiles p = fromTask(testsupport::profilesOf(n, k, first));
+  p.y = fromTask(testsupport::profilesOf(n, k, second)).y;
+  return p;
+}
+
+// One random task of the given family.
+Profiles randomTask(std::mt19937& rng, int family, int maxN) {
+  const int n = uniform(rng, 1, maxN);
+  const int k = uniform(rng, 1, std::min(10, n));
+  const int most = (n / k) * (n / k) + 2;
+  switch (family) {
+    case 0: return arrangement(rng, n, k, uniform(rng, 0, std::min(100, most)), true);
+    case 1: {
+      Profiles p = arrangement(rng, n, k, uniform(rng, 1, std::min(100, most)), true);
+      perturb(rng, p);
+      return p;
+    }
+    case 2: return arrangement(rng, n, k, uniform(rng, 0, std::min(100, most)), false, uniform(rng, 1, 30));
+    case 3: {
+      // Crowded: more blocks asked for than fit, so many stay hidden.
+      return arrangement(rng, n, k, 100, true);
+    }
+    case 4: return randomRuns(rng, n, k);
+    case 5: return mixedViews(rng, n, k, uniform(rng, 1, std::min(100, most)), true);
+    default: return mixedViews(rng, n, k, uniform(rng, 1, std::min(100, most)), false);
+  }
+}
+
+constexpr int familyCount = 7;
+
+struct Tally {
+  int compared = 0;
+  int unfinished = 0;
+};
+
+void expectSameBytes(const Profiles& p, std::int64_t trials, Tally& tally, const std::string& label) {
+  const auto literal = blockrunliteral::solve(p.n, p.k, p.x, p.y, trials);
+  if (!literal) {
+    ++tally.unfinished;
+    return;
+  }
+  ++tally.compared;
+  ASSERT_EQ(blockrunliteral::solvePruned(p.n, p.k, p.x, p.y), *literal) << label << ": " << describe(p);
+}
+
+// Runs count tasks of every family from seed; most must be compared.
+void compareMany(unsigned seed, int count, int maxN, std::int64_t trials) {
+  std::mt19937 rng(seed);
+  Tally tally;
+  for (int t = 0; t < count; ++t) {
+    const int family = t % familyCount;
+    const Profiles p = randomTask(rng, family, maxN);
+    expectSameBytes(p, trials, tally, "seed " + std::to_string(seed) + " task " + std::to_string(t));
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_GE(tally.compared, count * 9 / 10) << tally.unfinished << " tasks left unfinished by the literal search";
+}
+
+TEST(BlockrunSideBySide, CounterexampleOfTheSimplerJumpKeepsItsAnswer) {
+  // Jumping back to the deepest level that took one of the failed level's
+  // own candidates skips the level whose move frees it; the full conflict
+  // sets keep the answer.
+  const Profiles p{9, 3, {17, 17, 17, 28, 28, 28, 22, 10, 10}, {9, 28, 28, 28, 17, 22, 22, 22, 2}};
+  const std::string expected = "6\r\n0 6 2\r\n0 0 9\r\n6 1 10\r\n0 3 17\r\n4 5 22\r\n3 1 28\r\n";
+  EXPECT_EQ(blockrunliteral::solve(p.n, p.k, p.x, p.y, 1'000'000), expected);
+  EXPECT_EQ(blockrunliteral::solvePruned(p.n, p.k, p.x, p.y), expected);
+}
+
+TEST(BlockrunSideBySide, SmallFields) {
+  // Where the literal search is cheap enough to finish nearly every task.
+  compareMany(1101, 6000, 12, 200'000);
+}
+
+TEST(BlockrunSideBySide, MiddleFields) { compareMany(1102, 3000, 40, 50'000); }
+
+TEST(BlockrunSideBySide, LargeFields) { compareMany(1103, 1500, 100, 50'000); }
+
+TEST(BlockrunSideBySide, DISABLED_ManyMoreTasks) {
+  // The same comparison at a larger scale, for a run by hand.
+  for (unsigned seed = 2000; seed < 2010; ++seed) {
+    compareMany(seed, 4000, 12, 1'000'000);
+    compareMany(seed, 2000, 100, 200'000);
+  }
+}
+
+}  // namespace
