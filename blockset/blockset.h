@@ -143,11 +143,6 @@ struct CornerRange {
 // for a hidden height no corner inside the field can carry.
 CornerRange cornerRange(const Profile& profile, std::int16_t n, std::int16_t k, std::int8_t h);
 
-// Whether the block of height h may stand with its first column (row) at
-// first: the K cells from there on all at least h (the 0 after the field
-// stops the count, so a block reaching past it never stands).
-bool standsOn(const Profile& profile, std::int16_t k, std::uint8_t first, std::int8_t h);
-
 // Whether the block of level d may stand at corner (x, y): both profiles at
 // least its height under all of it, and no overlap with levels 1..d-1.
 bool fits(const Field& field, std::uint8_t x, std::uint8_t y, std::uint8_t d);

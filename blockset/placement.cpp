@@ -34,22 +34,29 @@ HeightSet span(std::uint8_t first, std::int16_t k) {
   return set;
 }
 
-// The corners of range on which the block of height h stands on profile,
+// The corners of range whose K cells of profile are all at least h,
 // ascending, and for every cell c how many of them lie below c. Returns
 // their number.
 std::uint8_t listCorners(const Profile& profile, std::int16_t k, std::int8_t h, CornerRange range,
                          std::array<std::uint8_t, maxCorners>& corners, std::array<std::uint8_t, reachCells>& below) {
+  // One pass: end is the first cell from c on not known to be at least h,
+  // so the block stands at c when end reaches c + K.
   std::uint8_t count = 0;
   if (!range.empty()) {
-    for (std::uint8_t c = range.lo; c <= range.hi; c = next(c)) {
-      if (standsOn(profile, k, c, h)) corners[count++] = c;
+    int end = range.lo;
+    for (int c = range.lo; c <= range.hi; ++c) {
+      end = std::max(end, c);
+      while (end < c + k && end < profileCells && profile[end] >= h) ++end;
+      if (end >= c + k) corners[count++] = static_cast<std::uint8_t>(c);
     }
   }
-  std::uint8_t seen = 0;
-  for (int c = 0; c < reachCells; ++c) {
-    below[c] = seen;
-    if (seen < count && corners[seen] == c) seen = next(seen);
+  auto from = below.begin();
+  for (std::uint8_t i = 0; i < count; i = next(i)) {
+    const auto to = below.begin() + corners[i] + 1;
+    std::fill(from, to, i);
+    from = to;
   }
+  std::fill(from, below.end(), count);
   return count;
 }
 
@@ -215,14 +222,10 @@ CornerRange cornerRange(const Profile& profile, std::int16_t n, std::int16_t k, 
   return {lo, hi};
 }
 
-bool standsOn(const Profile& profile, std::int16_t k, std::uint8_t first, std::int8_t h) {
-  return cellsAtLeast(profile, first, h) >= k;
-}
-
 bool fits(const Field& field, std::uint8_t x, std::uint8_t y, std::uint8_t d) {
   const std::int8_t h = field.levels[d].h;
-  if (!standsOn(field.xProfile, field.k, x, h)) return false;
-  if (!standsOn(field.yProfile, field.k, y, h)) return false;
+  if (cellsAtLeast(field.xProfile, x, h) < field.k) return false;
+  if (cellsAtLeast(field.yProfile, y, h) < field.k) return false;
 
   const HeightSet columns = span(x, field.k);
   const HeightSet rows = span(y, field.k);
