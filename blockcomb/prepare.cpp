@@ -1,5 +1,6 @@
-// Reading the task, the bound grid, the level list and the per-level counts
-// and bounds that fix which combination sizes the search tries.
+// Reading the task, the level list and the per-level counts and bounds that
+// fix which combination sizes the search tries, and the window bounds and
+// free corners from which each level lists its candidates.
 
 #include "blockcomb/blockcomb.h"
 
@@ -31,13 +32,28 @@ bool readTask(taskfiles::comb::InFile& in, Tables& tab) {
   return true;
 }
 
+namespace {
+
+// Index in d[0..q] of a value that d holds.
+std::int16_t levelIndex(const Tables& tab, std::int16_t value) {
+  std::int16_t low = 0;
+  std::int16_t high = tab.q;
+  while (low < high) {
+    const std::int16_t middle = static_cast<std::int16_t>((low + high) / 2);
+    if (tab.d[middle] < value) {
+      low = static_cast<std::int16_t>(middle + 1);
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+}  // namespace
+
 void prepare(Tables& tab) {
   const std::int16_t n = tab.n;
   const std::int16_t K = tab.l;
-
-  for (std::int16_t row = 0; row < n; ++row) {
-    for (std::int16_t col = 0; col < n; ++col) tab.t[row * n + col] = freeBound(tab, col, row);
-  }
 
   tab.d[0] = tab.x[0];
   tab.q = 0;
@@ -74,6 +90,47 @@ void prepare(Tables& tab) {
     const std::int32_t area = std::int32_t{K} * K;
     tab.dFromTo[k].from = static_cast<std::int16_t>((m - 1) / K + 1);
     tab.dFromTo[k].to = static_cast<std::int16_t>(sx * sy / area);
+  }
+
+  // Window bounds of the corners, 0..n-K on each axis (none when K > n).
+  const std::int32_t corners = std::int32_t{n} - K + 1;
+  for (std::int16_t p = 0; p < n; ++p) {
+    tab.levelOfCol[p] = levelIndex(tab, tab.x[p]);
+    tab.levelOfRow[p] = levelIndex(tab, tab.y[p]);
+  }
+  for (std::int16_t a = 0; a < corners; ++a) {
+    std::int16_t lowX = tab.x[a];
+    std::int16_t lowY = tab.y[a];
+    for (std::int16_t p = a; p < a + K; ++p) {
+      if (tab.x[p] < lowX) lowX = tab.x[p];
+      if (tab.y[p] < lowY) lowY = tab.y[p];
+    }
+    tab.wx[a] = lowX;
+    tab.wy[a] = lowY;
+    tab.levelOfX[a] = levelIndex(tab, lowX);
+    tab.levelOfY[a] = levelIndex(tab, lowY);
+  }
+  for (std::int16_t k = 0; k <= tab.q; ++k) {
+    for (int w = 0; w < maxWords; ++w) tab.columnsOf[k][w] = tab.rowsOf[k][w] = 0;
+    for (std::int16_t a = 0; a < corners; ++a) {
+      if (tab.levelOfX[a] >= k) tab.columnsOf[k][a / 64] |= std::uint64_t{1} << (a % 64);
+      if (tab.levelOfY[a] >= k) tab.rowsOf[k][a / 64] |= std::uint64_t{1} << (a % 64);
+    }
+    tab.freeByLevel[k] = 0;
+  }
+
+  // No block placed: every corner free.
+  for (std::int16_t p = 0; p < n; ++p) {
+    for (int w = 0; w < maxWords; ++w) tab.freeRow[p][w] = tab.freeCol[p][w] = tab.combRow[p][w] = 0;
+  }
+  for (std::int16_t b = 0; b < corners; ++b) {
+    for (std::int16_t a = 0; a < corners; ++a) {
+      tab.ov[b * n + a] = 0;
+      tab.freeRow[b][a / 64] |= std::uint64_t{1} << (a % 64);
+      tab.freeCol[a][b / 64] |= std::uint64_t{1} << (b % 64);
+      const std::int16_t level = tab.levelOfX[a] < tab.levelOfY[b] ? tab.levelOfX[a] : tab.levelOfY[b];
+      ++tab.freeByLevel[level];
+    }
   }
 
   // The search starts with no block placed.

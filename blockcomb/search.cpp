@@ -1,11 +1,30 @@
-// The level search: the three tests of a combination, acceptance, going
-// back to the level above and resuming it after its accepted combination.
+// The level search: for each level, from the tallest down, the first
+// combination of its candidates, by size and then in lexicographic order,
+// whose blocks do not overlap, cover every column and row of the level and
+// show no aligned corners; going back to the level above, and on after its
+// accepted combination, when a level has none left.
 //
-// A test leaves the marks of the blocks it placed in the bound grid; the next
-// test at the same level takes back only the blocks at the positions the step
-// changed and places the new ones, so that it costs what the step changed
-// rather than the whole combination. What each test sees is the same as if
-// every test started from a grid without the combination's marks.
+// Each level's combinations are built position by position in lexicographic
+// order, and a prefix is passed over whole when no combination that starts
+// with it can pass:
+// - its blocks overlap (every combination with this prefix fails the
+//   placement test);
+// - a column or row of the level that the prefix leaves uncovered is covered
+//   by no candidate after the prefix's last one (the later positions hold
+//   only later candidates);
+// - covering the uncovered columns, or rows, takes more K-wide blocks than
+//   the positions left (the least number of K-wide intervals that cover a set
+//   of positions, by a greedy pass from the lowest).
+// A complete combination that survives has passed the placement and coverage
+// tests; the aligned-corner test decides. After an acceptance, the search
+// goes on after that combination at once when some lower level can no longer
+// succeed whatever the levels between do, since their blocks only take
+// candidates away: it has fewer candidates left than its least number of
+// blocks, or a column or row that no candidate of it covers any more.
+//
+// Passing over a combination that cannot pass, or an acceptance below which
+// no level path can succeed, leaves the first success where it is, so the
+// answer is the same as that of trying every combination in turn.
 
 #include "blockcomb/blockcomb.h"
 #include "taskfiles/searchbudget.h"
@@ -14,80 +33,213 @@ namespace blockcomb {
 
 namespace {
 
-// Gives every cell of the square its corner mark: 0 at the corner, negative
-// elsewhere, so below every level height.
-void markCells(Tables& tab, st corner) {
-  const std::int16_t n = tab.n;
-  const std::int16_t K = tab.l;
-  for (std::int16_t col = corner.numx; col < corner.numx + K; ++col) {
-    for (std::int16_t row = corner.numy; row < corner.numy + K; ++row) {
-      tab.t[row * n + col] = static_cast<std::int16_t>((corner.numx - col) + (corner.numy - row));
+constexpr std::int16_t unbounded = 32767;
+
+void setBit(std::uint64_t* set, std::int32_t p) { set[p / 64] |= std::uint64_t{1} << (p % 64); }
+void clearBit(std::uint64_t* set, std::int32_t p) { set[p / 64] &= ~(std::uint64_t{1} << (p % 64)); }
+
+// Whether any of the bits lo..hi (lo <= hi) is set.
+bool anyInRange(const std::uint64_t* set, std::int32_t lo, std::int32_t hi) {
+  for (std::int32_t w = lo / 64; w <= hi / 64; ++w) {
+    std::uint64_t bits = set[w];
+    if (w == lo / 64) bits &= ~std::uint64_t{0} << (lo % 64);
+    if (w == hi / 64 && hi % 64 != 63) bits &= (std::uint64_t{1} << (hi % 64 + 1)) - 1;
+    if (bits != 0) return true;
+  }
+  return false;
+}
+
+std::int32_t lowOf(std::int32_t p, std::int32_t K) { return p - K + 1 > 0 ? p - K + 1 : 0; }
+
+// --- Accepted blocks and the free corners ---------------------------------
+
+// An accepted block takes (gives back, when step is -1) every corner whose
+// square meets its own.
+void occupy(Tables& tab, st corner, int step) {
+  const std::int32_t n = tab.n;
+  const std::int32_t K = tab.l;
+  const std::int32_t last = n - K;
+  const std::int32_t toB = corner.numy + K - 1 < last ? corner.numy + K - 1 : last;
+  const std::int32_t toA = corner.numx + K - 1 < last ? corner.numx + K - 1 : last;
+  for (std::int32_t b = lowOf(corner.numy, K); b <= toB; ++b) {
+    for (std::int32_t a = lowOf(corner.numx, K); a <= toA; ++a) {
+      std::int8_t& count = tab.ov[b * n + a];
+      const bool wasFree = count == 0;
+      count = static_cast<std::int8_t>(count + step);
+      if (wasFree == (count == 0)) continue;
+      const std::int16_t level = tab.levelOfX[a] < tab.levelOfY[b] ? tab.levelOfX[a] : tab.levelOfY[b];
+      if (wasFree) {
+        clearBit(tab.freeRow[b], a);
+        clearBit(tab.freeCol[a], b);
+        --tab.freeByLevel[level];
+      } else {
+        setBit(tab.freeRow[b], a);
+        setBit(tab.freeCol[a], b);
+        ++tab.freeByLevel[level];
+      }
     }
   }
+}
+
+// Whether some free candidate of level k covers column col.
+bool columnReachable(const Tables& tab, std::int16_t k, std::int32_t col) {
+  const std::int32_t last = tab.n - tab.l;
+  const std::int32_t to = col < last ? col : last;
+  for (std::int32_t a = lowOf(col, tab.l); a <= to; ++a) {
+    if (tab.levelOfX[a] < k) continue;
+    for (int w = 0; w < maxWords; ++w) {
+      if ((tab.freeCol[a][w] & tab.rowsOf[k][w]) != 0) return true;
+    }
+  }
+  return false;
+}
+
+bool rowReachable(const Tables& tab, std::int16_t k, std::int32_t row) {
+  const std::int32_t last = tab.n - tab.l;
+  const std::int32_t to = row < last ? row : last;
+  for (std::int32_t b = lowOf(row, tab.l); b <= to; ++b) {
+    if (tab.levelOfY[b] < k) continue;
+    for (int w = 0; w < maxWords; ++w) {
+      if ((tab.freeRow[b][w] & tab.columnsOf[k][w]) != 0) return true;
+    }
+  }
+  return false;
+}
+
+// Whether some level below k (down to the first zero) has fewer candidates
+// than its least number of blocks, or more of them than it may hold.
+bool lowerLevelShort(const Tables& tab, std::int16_t k) {
+  std::int32_t candidates = 0;
+  for (std::int16_t level = tab.q; level >= k; --level) candidates += tab.freeByLevel[level];
+  for (std::int16_t level = static_cast<std::int16_t>(k - 1); level >= 0 && tab.d[level] != 0; --level) {
+    candidates += tab.freeByLevel[level];
+    if (candidates < tab.dFromTo[level].from || tab.dFromTo[level].from > tab.dFromTo[level].to) return true;
+  }
+  return false;
+}
+
+// Whether a column or row of a level below k, near the accepted block at
+// corner, is covered by no free candidate of its level any more. Only corners
+// whose square meets the block's were taken, and those cover only the columns
+// and rows within 2K - 1 of its corner.
+bool lowerLevelUnreachableNear(const Tables& tab, std::int16_t k, st corner) {
+  const std::int32_t n = tab.n;
+  const std::int32_t K = tab.l;
+  const std::int16_t h = tab.d[k];
+  const std::int32_t toCol = corner.numx + 2 * K - 2 < n - 1 ? corner.numx + 2 * K - 2 : n - 1;
+  for (std::int32_t col = lowOf(corner.numx, K); col <= toCol; ++col) {
+    if (tab.x[col] > 0 && tab.x[col] < h && !columnReachable(tab, tab.levelOfCol[col], col)) return true;
+  }
+  const std::int32_t toRow = corner.numy + 2 * K - 2 < n - 1 ? corner.numy + 2 * K - 2 : n - 1;
+  for (std::int32_t row = lowOf(corner.numy, K); row <= toRow; ++row) {
+    if (tab.y[row] > 0 && tab.y[row] < h && !rowReachable(tab, tab.levelOfRow[row], row)) return true;
+  }
+  return false;
+}
+
+// --- The combination under construction -----------------------------------
+
+void placeAt(Tables& tab, std::int16_t position, std::int16_t index, std::int16_t h) {
+  const st corner = tab.el[index];
+  tab.comb[position] = index;
+  tab.placed = static_cast<std::int16_t>(position + 1);
+  setBit(tab.combRow[corner.numy], corner.numx);
   ++tab.cornersInCol[corner.numx];
   ++tab.cornersInRow[corner.numy];
-}
-
-void restoreCells(Tables& tab, st corner) {
-  const std::int16_t n = tab.n;
-  const std::int16_t K = tab.l;
-  for (std::int16_t col = corner.numx; col < corner.numx + K; ++col) {
-    for (std::int16_t row = corner.numy; row < corner.numy + K; ++row) tab.t[row * n + col] = freeBound(tab, col, row);
-  }
-  --tab.cornersInCol[corner.numx];
-  --tab.cornersInRow[corner.numy];
-}
-
-// A block of the combination under test, at height h.
-void placeBlock(Tables& tab, st corner, std::int16_t h) {
-  markCells(tab, corner);
-  for (std::int16_t col = corner.numx; col < corner.numx + tab.l; ++col) {
+  for (std::int32_t col = corner.numx; col < corner.numx + tab.l; ++col) {
     ++tab.dx[col];
     if (tab.dx[col] == 1 && tab.x[col] == h) ++tab.coveredX;
     if (tab.dx[col] == 2) ++tab.multiX;
   }
-  for (std::int16_t row = corner.numy; row < corner.numy + tab.l; ++row) {
+  for (std::int32_t row = corner.numy; row < corner.numy + tab.l; ++row) {
     ++tab.dy[row];
     if (tab.dy[row] == 1 && tab.y[row] == h) ++tab.coveredY;
     if (tab.dy[row] == 2) ++tab.multiY;
   }
 }
 
-void removeBlock(Tables& tab, st corner, std::int16_t h) {
-  restoreCells(tab, corner);
-  for (std::int16_t col = corner.numx; col < corner.numx + tab.l; ++col) {
+// Takes back the block at the last placed position.
+void removeLast(Tables& tab, std::int16_t h) {
+  --tab.placed;
+  const st corner = tab.el[tab.comb[tab.placed]];
+  clearBit(tab.combRow[corner.numy], corner.numx);
+  --tab.cornersInCol[corner.numx];
+  --tab.cornersInRow[corner.numy];
+  for (std::int32_t col = corner.numx; col < corner.numx + tab.l; ++col) {
     if (tab.dx[col] == 1 && tab.x[col] == h) --tab.coveredX;
     if (tab.dx[col] == 2) --tab.multiX;
     --tab.dx[col];
   }
-  for (std::int16_t row = corner.numy; row < corner.numy + tab.l; ++row) {
+  for (std::int32_t row = corner.numy; row < corner.numy + tab.l; ++row) {
     if (tab.dy[row] == 1 && tab.y[row] == h) --tab.coveredY;
     if (tab.dy[row] == 2) --tab.multiY;
     --tab.dy[row];
   }
 }
 
-// Takes back the blocks of the combination under test at level k from
-// position on; nothing when no more than position are placed.
-void removeFrom(Tables& tab, std::int16_t k, std::int16_t position) {
-  const std::int16_t h = tab.d[k];
-  while (tab.placed > position) {
-    --tab.placed;
-    removeBlock(tab, tab.el[tab.placedAt[tab.placed]], h);
+// Whether the square at corner overlaps a block of the combination. Those
+// come earlier in row-major order, so only rows b-K+1..b can hold their
+// corners, and row b only left of a.
+bool overlapsCombination(const Tables& tab, st corner) {
+  const std::int32_t K = tab.l;
+  if (K == 1) return false;
+  const std::int32_t last = tab.n - K;
+  const std::int32_t lo = lowOf(corner.numx, K);
+  const std::int32_t hi = corner.numx + K - 1 < last ? corner.numx + K - 1 : last;
+  for (std::int32_t b = lowOf(corner.numy, K); b < corner.numy; ++b) {
+    if (anyInRange(tab.combRow[b], lo, hi)) return true;
   }
+  return corner.numx > 0 && anyInRange(tab.combRow[corner.numy], lo, corner.numx - 1);
+}
+
+// After the block at the last placed position, the candidate at index
+// `after`: whether the positions left, holding later candidates only, can
+// still cover what the combination leaves uncovered. Sets reach to the
+// latest candidate that the next position may hold.
+bool canComplete(const Tables& tab, std::int16_t after, std::int32_t positionsLeft, std::int16_t& reach) {
+  reach = unbounded;
+  const std::int32_t K = tab.l;
+  if (tab.coveredX < tab.nCols) {
+    std::int32_t blocks = 0;
+    std::int32_t coveredTo = -1;
+    for (std::int16_t p = 0; p < tab.nCols; ++p) {
+      const std::int16_t col = tab.levelCols[p];
+      if (tab.dx[col] != 0) continue;
+      if (tab.lastX[col] <= after) return false;
+      if (tab.lastX[col] < reach) reach = tab.lastX[col];
+      if (col > coveredTo) {
+        if (++blocks > positionsLeft) return false;
+        coveredTo = col + K - 1;
+      }
+    }
+  }
+  if (tab.coveredY < tab.nRows) {
+    std::int32_t blocks = 0;
+    std::int32_t coveredTo = -1;
+    for (std::int16_t p = 0; p < tab.nRows; ++p) {
+      const std::int16_t row = tab.levelRows[p];
+      if (tab.dy[row] != 0) continue;
+      if (tab.lastY[row] <= after) return false;
+      if (tab.lastY[row] < reach) reach = tab.lastY[row];
+      if (row > coveredTo) {
+        if (++blocks > positionsLeft) return false;
+        coveredTo = row + K - 1;
+      }
+    }
+  }
+  return true;
 }
 
 // Aligned-corner test: a block corner in a column and a row that two or more
 // of the combination's blocks cover, with a further block corner in its row
-// and another in its column. A cell whose mark is 0 is a block corner, and
-// every block corner is one, whether of this combination or a taller level.
+// and another in its column; block corners of taller levels count too.
 bool hasAlignedCorner(const Tables& tab) {
   if (tab.multiX == 0 || tab.multiY == 0) return false;
   auto aligned = [&tab](std::int16_t col, std::int16_t row) {
     return tab.dx[col] > 1 && tab.dy[row] > 1 && tab.cornersInRow[row] > 1 && tab.cornersInCol[col] > 1;
   };
   for (std::int16_t p = 0; p < tab.placed; ++p) {
-    const st corner = tab.el[tab.placedAt[p]];
+    const st corner = tab.el[tab.comb[p]];
     if (aligned(corner.numx, corner.numy)) return true;
   }
   for (std::int16_t p = 0; p < tab.blockNum; ++p) {
@@ -96,126 +248,215 @@ bool hasAlignedCorner(const Tables& tab) {
   return false;
 }
 
+// The level's columns and rows and, for each, the last candidate covering it.
+void prepareLevel(Tables& tab, std::int16_t k) {
+  const std::int16_t h = tab.d[k];
+  const std::int32_t n = tab.n;
+  const std::int32_t K = tab.l;
+  const std::int32_t last = n - K;
+  for (std::int32_t p = 0; p <= last; ++p) tab.lastInCol[p] = tab.lastInRow[p] = -1;
+  for (std::int16_t index = 0; index < tab.br; ++index) {
+    tab.lastInCol[tab.el[index].numx] = index;
+    tab.lastInRow[tab.el[index].numy] = index;
+  }
+  tab.nCols = tab.nRows = 0;
+  for (std::int16_t p = 0; p < n; ++p) {
+    const std::int32_t to = p < last ? p : last;
+    if (tab.x[p] == h) {
+      tab.levelCols[tab.nCols++] = p;
+      std::int16_t latest = -1;
+      for (std::int32_t a = lowOf(p, K); a <= to; ++a) {
+        if (tab.lastInCol[a] > latest) latest = tab.lastInCol[a];
+      }
+      tab.lastX[p] = latest;
+    }
+    if (tab.y[p] == h) {
+      tab.levelRows[tab.nRows++] = p;
+      std::int16_t latest = -1;
+      for (std::int32_t b = lowOf(p, K); b <= to; ++b) {
+        if (tab.lastInRow[b] > latest) latest = tab.lastInRow[b];
+      }
+      tab.lastY[p] = latest;
+    }
+  }
+}
+
+void clearCombination(Tables& tab) {
+  for (std::int16_t p = 0; p < tab.placed; ++p) {
+    const st corner = tab.el[tab.comb[p]];
+    clearBit(tab.combRow[corner.numy], corner.numx);
+  }
+  tab.placed = 0;
+  for (std::int16_t p = 0; p < tab.n; ++p) tab.dx[p] = tab.dy[p] = 0;
+  tab.coveredX = tab.coveredY = tab.multiX = tab.multiY = 0;
+}
+
+// Whether the combination comb[0..i-1] at level k, accepted by the tests,
+// leaves every lower level a chance. Its blocks are occupied meanwhile.
+bool leavesLowerLevelsAChance(Tables& tab, std::int16_t k) {
+  for (std::int16_t p = 0; p < tab.i; ++p) occupy(tab, tab.el[tab.comb[p]], 1);
+  bool chance = !lowerLevelShort(tab, k);
+  for (std::int16_t p = 0; p < tab.i && chance; ++p) chance = !lowerLevelUnreachableNear(tab, k, tab.el[tab.comb[p]]);
+  if (!chance) {
+    for (std::int16_t p = 0; p < tab.i; ++p) occupy(tab, tab.el[tab.comb[p]], -1);
+  }
+  return chance;
+}
+
 void acceptCombination(Tables& tab, std::int16_t h) {
+  // Descending candidate order within the level, as the answer wants it
+  // reversed; the blocks stay occupied.
   for (std::int16_t j = static_cast<std::int16_t>(tab.i - 1); j >= 0; --j) {
     const st corner = tab.el[tab.comb[j]];
     tab.re[tab.blockNum] = list{corner.numx, corner.numy, h};
     ++tab.blockNum;
   }
-  // The marks stay; the coverage counters start again at the next level.
-  tab.placed = 0;
-  for (std::int16_t p = 0; p < tab.n; ++p) {
-    tab.dx[p] = 0;
-    tab.dy[p] = 0;
-  }
-  tab.coveredX = tab.coveredY = tab.multiX = tab.multiY = 0;
+  clearCombination(tab);
 }
 
-// Takes the blocks of level k, the last ones in re, out of the bound grid and
-// rebuilds its candidate list and its accepted combination in one scan; the
-// records leave re as the scan meets them.
+// Takes the blocks of level k, the last ones in re, back, lists its
+// candidates again and rebuilds its accepted combination from the records,
+// which leave re.
 void reopenLevel(Tables& tab, std::int16_t k) {
   const std::int16_t h = tab.d[k];
   for (std::int16_t p = static_cast<std::int16_t>(tab.blockNum - 1); p >= 0 && tab.re[p].h == h; --p) {
-    restoreCells(tab, st{tab.re[p].x, tab.re[p].y});
+    const st corner{tab.re[p].x, tab.re[p].y};
+    occupy(tab, corner, -1);
+    --tab.cornersInCol[corner.numx];
+    --tab.cornersInRow[corner.numy];
   }
-  tab.br = 0;
+  listCandidates(tab, k);
+  prepareLevel(tab, k);
+  // The level's records stand in descending candidate order: the last one is
+  // the first in list order.
   tab.i = 0;
-  const std::int16_t last = static_cast<std::int16_t>(tab.n - tab.l);
-  for (std::int16_t row = 0; row <= last; ++row) {
-    for (std::int16_t col = 0; col <= last; ++col) {
-      if (tab.blockNum > 0) {
-        const list& record = tab.re[tab.blockNum - 1];
-        if (record.h == h && record.x == col && record.y == row) {
-          tab.comb[tab.i] = tab.br;
-          ++tab.i;
-          --tab.blockNum;
-        }
+  for (std::int16_t index = 0; index < tab.br && tab.blockNum > 0; ++index) {
+    const list& record = tab.re[tab.blockNum - 1];
+    if (record.h != h || record.x != tab.el[index].numx || record.y != tab.el[index].numy) continue;
+    tab.comb[tab.i] = index;
+    ++tab.i;
+    --tab.blockNum;
+  }
+}
+
+enum class LevelEnd { accepted, failed, givenUp };
+
+// Searches level k: afresh, or resumed after the combination that
+// reopenLevel rebuilt.
+LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
+  const std::int16_t h = tab.d[k];
+  const fromTo bounds = tab.dFromTo[k];
+  std::int32_t size;
+  std::int16_t position = 0;  // the position being filled
+  std::int16_t next = 0;      // the next candidate to try there
+  if (resumed) {
+    // Every prefix of the accepted combination passed; go on after it.
+    size = tab.i;
+    std::int16_t reach = unbounded;
+    canComplete(tab, -1, tab.i, reach);
+    tab.mustReach[0] = reach;
+    for (std::int16_t p = 0; p < tab.i; ++p) {
+      placeAt(tab, p, tab.comb[p], h);
+      canComplete(tab, tab.comb[p], tab.i - p - 1, reach);
+      tab.mustReach[p + 1] = reach;
+    }
+    position = static_cast<std::int16_t>(tab.i - 1);
+    next = static_cast<std::int16_t>(tab.comb[position] + 1);
+    removeLast(tab, h);
+  } else {
+    listCandidates(tab, k);
+    prepareLevel(tab, k);
+    size = bounds.from;
+  }
+  bool sizeBegun = resumed;
+  for (; size <= bounds.to && size <= tab.br; ++size) {
+    const std::int16_t i = static_cast<std::int16_t>(size);
+    if (!sizeBegun) {
+      tab.i = i;
+      std::int16_t reach = unbounded;
+      if (!canComplete(tab, -1, i, reach)) continue;
+      tab.mustReach[0] = reach;
+      position = 0;
+      next = 0;
+    }
+    sizeBegun = false;
+    while (true) {
+      // Position `position` may hold at most br - i + position, and must
+      // hold what covers the earliest-ending uncovered column or row.
+      if (next > tab.br - i + position || next > tab.mustReach[position]) {
+        if (position == 0) break;
+        --position;
+        next = static_cast<std::int16_t>(tab.comb[position] + 1);
+        removeLast(tab, h);
+        continue;
       }
-      if (isCandidate(tab, col, row, h)) {
-        tab.el[tab.br] = st{col, row};
+      if (taskfiles::searchBudgetSpent()) {
+        while (tab.placed > 0) removeLast(tab, h);
+        return LevelEnd::givenUp;
+      }
+      ++tab.tests;
+      const std::int16_t index = next++;
+      if (overlapsCombination(tab, tab.el[index])) continue;
+      placeAt(tab, position, index, h);
+      std::int16_t reach = unbounded;
+      if (!canComplete(tab, index, i - position - 1, reach)) {
+        removeLast(tab, h);
+        continue;
+      }
+      if (position + 1 < i) {
+        ++position;
+        tab.mustReach[position] = reach;
+        continue;
+      }
+      // Complete, overlap-free and covering: the aligned-corner test decides.
+      if (!hasAlignedCorner(tab) && leavesLowerLevelsAChance(tab, k)) {
+        acceptCombination(tab, h);
+        return LevelEnd::accepted;
+      }
+      removeLast(tab, h);
+    }
+  }
+  return LevelEnd::failed;
+}
+
+// Whether every non-zero level can still be searched with some chance at
+// the start: enough candidates and room, each column and row reachable.
+bool everyLevelHasAChance(const Tables& tab) {
+  if (tab.q < 0 || tab.d[tab.q] == 0) return true;
+  std::int32_t candidates = 0;
+  for (std::int16_t k = tab.q; k >= 0 && tab.d[k] != 0; --k) {
+    candidates += tab.freeByLevel[k];
+    if (candidates < tab.dFromTo[k].from || tab.dFromTo[k].from > tab.dFromTo[k].to) return false;
+  }
+  for (std::int16_t p = 0; p < tab.n; ++p) {
+    if (tab.x[p] > 0 && !columnReachable(tab, tab.levelOfCol[p], p)) return false;
+    if (tab.y[p] > 0 && !rowReachable(tab, tab.levelOfRow[p], p)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void listCandidates(Tables& tab, std::int16_t k) {
+  tab.br = 0;
+  const std::int32_t last = tab.n - tab.l;
+  for (std::int32_t b = 0; b <= last; ++b) {
+    if (tab.levelOfY[b] < k) continue;
+    for (int w = 0; w < maxWords; ++w) {
+      std::uint64_t bits = tab.freeRow[b][w] & tab.columnsOf[k][w];
+      while (bits != 0) {
+        const int a = w * 64 + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        tab.el[tab.br] = st{static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)};
         ++tab.br;
       }
     }
   }
 }
 
-enum class LevelEnd { accepted, failed, givenUp };
-
-// Searches level k: afresh, or resumed after the combination that reopenLevel
-// rebuilt, as if that one had just been rejected by a test that asks for the
-// plain successor.
-LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
-  const std::int16_t h = tab.d[k];
-  const fromTo bounds = tab.dFromTo[k];
-  std::int32_t size;
-  std::int16_t changed = 0;
-  if (resumed) {
-    size = tab.i;
-    changed = nextCombination(tab.comb, tab.combh, tab.i, tab.br, -1, 1);
-  } else {
-    listCandidates(tab, h);
-    size = bounds.from;
-  }
-  bool sizeBegun = resumed;
-  for (; size <= bounds.to && size <= tab.br; ++size) {
-    if (!sizeBegun) {
-      tab.i = static_cast<std::int16_t>(size);
-      for (std::int16_t p = 0; p < tab.i; ++p) tab.comb[p] = p;
-      changed = 0;
-    }
-    sizeBegun = false;
-    while (changed >= 0) {
-      if (taskfiles::searchBudgetSpent()) {
-        removeFrom(tab, k, 0);
-        return LevelEnd::givenUp;
-      }
-      const Verdict verdict = testCombination(tab, k, changed);
-      if (verdict.accepted) {
-        acceptCombination(tab, h);
-        return LevelEnd::accepted;
-      }
-      changed = nextCombination(tab.comb, tab.combh, tab.i, tab.br, verdict.w, verdict.hm);
-    }
-  }
-  removeFrom(tab, k, 0);
-  return LevelEnd::failed;
-}
-
-}  // namespace
-
-Verdict testCombination(Tables& tab, std::int16_t k, std::int16_t changedFrom) {
-  const std::int16_t h = tab.d[k];
-  const std::int16_t K = tab.l;
-  ++tab.tests;
-
-  // Placement test, from the first position whose block is not already
-  // marked in place: no cell of a block's square is below h. Candidates never
-  // reach into a taller block, so only a block of the same combination can
-  // be in the way.
-  removeFrom(tab, k, changedFrom);
-  for (std::int16_t j = tab.placed; j < tab.i; ++j) {
-    const st corner = tab.el[tab.comb[j]];
-    if (!isCandidate(tab, corner.numx, corner.numy, h)) return Verdict{false, j, 0};
-    placeBlock(tab, corner, h);
-    tab.placedAt[j] = tab.comb[j];
-    tab.placed = static_cast<std::int16_t>(j + 1);
-  }
-
-  // Coverage test: every column and row of the level's height is covered.
-  if (tab.coveredX < tab.dnumx[k] || tab.coveredY < tab.dnumy[k]) {
-    const std::int16_t missingX = static_cast<std::int16_t>(tab.dnumx[k] - tab.coveredX);
-    const std::int16_t missingY = static_cast<std::int16_t>(tab.dnumy[k] - tab.coveredY);
-    const std::int16_t missing = missingX > missingY ? missingX : missingY;
-    return Verdict{false, -1, static_cast<std::int16_t>((missing - 1) / K + 1)};
-  }
-
-  if (hasAlignedCorner(tab)) return Verdict{false, -1, 1};
-  return Verdict{true, -1, 0};
-}
-
 bool search(Tables& tab) {
   std::int16_t k = tab.q;
+  if (k >= 0 && tab.d[k] != 0 && !everyLevelHasAChance(tab)) return false;
   bool resumed = false;
   while (k >= 0 && tab.d[k] != 0) {
     const LevelEnd end = searchLevel(tab, k, resumed);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/blockcomb/benchtask.h"
 #include "blockcomb/blockcomb.h"
 
 namespace {
@@ -48,6 +49,14 @@ void searchTask(benchmark::State& state, const BenchTask& task) {
 BENCHMARK_CAPTURE(searchTask, k1_one_level, manyOnes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchTask, k2_one_level, manyTwos)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchTask, k2_going_back, goingBack)->Unit(benchmark::kMillisecond);
+
+// N = 100, K = 10, a random arrangement of 60 blocks of distinct heights
+// (bench/blockcomb/benchtask.h): 59 levels, most of one block.
+const BenchTask distinct60 = [] {
+  const benchtask::Task task = benchtask::distinct60();
+  return BenchTask{static_cast<std::int16_t>(task.n), static_cast<std::int16_t>(task.k), task.x, task.y};
+}();
+BENCHMARK_CAPTURE(searchTask, k10_distinct_60, distinct60)->Unit(benchmark::kMicrosecond);
 
 // N = 181, K = 1, both profiles 1, 2, ..., 181: 181 levels of one block
 // each, every level's first candidate accepted. The whole program: start-up,

@@ -1,4 +1,5 @@
-// The bound grid, the level list and the per-level counts and bounds.
+// The level list, the per-level counts and bounds, and the window bounds of
+// the corners.
 
 #include <gtest/gtest.h>
 
@@ -66,11 +67,27 @@ TEST(BlockcombPrepare, CountsAndBoundsEveryLevel) {
   }
 }
 
-TEST(BlockcombPrepare, BoundGridHoldsTheSmallerProfileValue) {
-  auto tab = prepared(3, 1, {4, 0, 2}, {1, 3, 5});
-  const std::int16_t expected[3][3] = {{1, 0, 1}, {3, 0, 2}, {4, 0, 2}};  // [row][col]
-  for (int row = 0; row < 3; ++row)
-    for (int col = 0; col < 3; ++col) EXPECT_EQ(tab->t[row * 3 + col], expected[row][col]) << col << "," << row;
+TEST(BlockcombPrepare, WindowBoundsHoldTheLeastProfileValueOfEachSquare) {
+  // K = 2: corner columns 0..2 see columns a, a+1; the bound of a corner's
+  // square is the smaller of its two window values.
+  auto tab = prepared(4, 2, {4, 0, 2, 3}, {1, 3, 5, 5});
+  const std::int16_t wx[3] = {0, 0, 2};
+  const std::int16_t wy[3] = {1, 3, 5};
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_EQ(tab->wx[a], wx[a]) << a;
+    EXPECT_EQ(tab->wy[a], wy[a]) << a;
+    EXPECT_EQ(tab->d[tab->levelOfX[a]], wx[a]) << a;
+    EXPECT_EQ(tab->d[tab->levelOfY[a]], wy[a]) << a;
+  }
+  // Every corner is free; those whose bound is 2 or more, corner column 2
+  // with rows 1 and 2, are the candidates at height 2.
+  std::int16_t level2 = 0;
+  while (tab->d[level2] != 2) ++level2;
+  blockcomb::listCandidates(*tab, level2);
+  ASSERT_EQ(tab->br, 2);
+  EXPECT_EQ(tab->el[0].numx, 2);
+  EXPECT_EQ(tab->el[0].numy, 1);
+  EXPECT_EQ(tab->el[1].numy, 2);
 }
 
 TEST(BlockcombPrepare, LargestFieldStaysWithin16Bits) {
@@ -79,7 +96,8 @@ TEST(BlockcombPrepare, LargestFieldStaysWithin16Bits) {
   auto tab = prepared(181, 1, ones, ones);
   EXPECT_EQ(tab->dFromTo[0].from, 181);
   EXPECT_EQ(tab->dFromTo[0].to, 32761);
-  EXPECT_EQ(tab->t[180 * 181 + 180], 1);
+  EXPECT_EQ(tab->wx[180], 1);
+  EXPECT_EQ(tab->freeByLevel[0], 32761);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "blockcomb/blockcomb.h"
 
 namespace reference {
 
@@ -21,6 +20,7 @@ struct Search {
   std::vector<Corner> el;
   std::vector<std::int16_t> comb, combh;
   int i = 0;
+  long long budget = -1;  // tests allowed; -1: no limit
   Result result;
 
   int& cell(int col, int row) { return t[static_cast<std::size_t>(row * n + col)]; }
@@ -40,6 +40,14 @@ struct Search {
 
   // Returns accepted; sets w and hm on a rejection.
   bool test(std::size_t k, int h, int& w, int& hm) {
+    if (budget >= 0 && result.tests >= budget) {
+      // Out of budget: every test from here on is a rejection that ends the
+      // search.
+      result.finished = false;
+      w = -1;
+      hm = 1;
+      return false;
+    }
     ++result.tests;
     std::vector<int> dx(static_cast<std::size_t>(n), 0), dy(static_cast<std::size_t>(n), 0);
     w = -1;
@@ -116,24 +124,25 @@ struct Search {
             if (candidate(col, row, h)) el.push_back({col, row});
       }
       const int br = static_cast<int>(el.size());
-      for (; !accepted && size <= to[uk] && size <= br; ++size) {
+      for (; !accepted && result.finished && size <= to[uk] && size <= br; ++size) {
         if (!pending) {
           i = size;
           for (int p = 0; p < i; ++p) comb[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(p);
           accepted = test(uk, h, w, hm);
         }
         pending = false;
-        while (!accepted && !last()) {
+        while (!accepted && result.finished && !last()) {
           if (w >= 0) {
-            blockcomb::overlapSkip(comb.data(), static_cast<std::int16_t>(i), static_cast<std::int16_t>(br),
+            overlapSkip(comb.data(), static_cast<std::int16_t>(i), static_cast<std::int16_t>(br),
                                    static_cast<std::int16_t>(w));
-          } else if (blockcomb::deficitSkip(comb.data(), combh.data(), static_cast<std::int16_t>(i),
+          } else if (deficitSkip(comb.data(), combh.data(), static_cast<std::int16_t>(i),
                                             static_cast<std::int16_t>(br), static_cast<std::int16_t>(hm)) < 0) {
             break;
           }
           accepted = test(uk, h, w, hm);
         }
       }
+      if (!result.finished) return;
       if (accepted) {
         for (int j = i - 1; j >= 0; --j) {
           const Corner c = el[static_cast<std::size_t>(comb[static_cast<std::size_t>(j)])];
@@ -173,8 +182,9 @@ struct Search {
 
 }  // namespace
 
-Result solve(const testsupport::Task& task) {
+Result solve(const testsupport::Task& task, long long budget) {
   Search s;
+  s.budget = budget;
   s.n = task.n;
   s.K = task.k;
   for (long long v : task.xProfile) s.x.push_back(static_cast<int>(v));

@@ -1,6 +1,5 @@
-// The level search: the three tests of a combination, the worked examples,
-// and the search against a plain transcription of its rules and against the
-// independent answer checker.
+// The level search: the worked examples, and the search against the literal
+// transcription of its rules and against the independent answer checker.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 
 #include "blockcomb/blockcomb.h"
 #include "tests/blockcomb/reference.h"
+#include "tests/blockcomb/solve.h"
 #include "tests/support/tasks.h"
 
 namespace {
@@ -18,41 +18,8 @@ using blockcomb::Tables;
 using testsupport::Block;
 using testsupport::Task;
 
-void load(Tables* tab, const Task& task) {
-  tab->n = static_cast<std::int16_t>(task.n);
-  tab->l = static_cast<std::int16_t>(task.k);
-  for (int p = 0; p < task.n; ++p) {
-    tab->x[p] = static_cast<std::int16_t>(task.xProfile[static_cast<std::size_t>(p)]);
-    tab->y[p] = static_cast<std::int16_t>(task.yProfile[static_cast<std::size_t>(p)]);
-  }
-  blockcomb::prepare(*tab);
-}
-
-std::unique_ptr<Tables> tablesFor(const Task& task) {
-  auto tab = std::make_unique<Tables>();
-  load(tab.get(), task);
-  return tab;
-}
-
-struct Solved {
-  bool no;
-  std::vector<Block> blocks;  // in the order of the answer lines
-  long long tests;
-};
-
-Solved solve(Tables& tab, const Task& task) {
-  load(&tab, task);
-  Solved solved{!blockcomb::search(tab), {}, tab.tests};
-  if (!solved.no) {
-    for (int p = tab.blockNum - 1; p >= 0; --p) solved.blocks.push_back({tab.re[p].x, tab.re[p].y, tab.re[p].h});
-  }
-  return solved;
-}
-
-Solved solve(const Task& task) {
-  auto tab = std::make_unique<Tables>();
-  return solve(*tab, task);
-}
+using blockcombtest::Solved;
+using blockcombtest::solve;
 
 Task square(int n, int k, std::vector<long long> x, std::vector<long long> y) { return Task{n, k, x, y}; }
 
@@ -60,71 +27,16 @@ Task square(int n, int k, std::vector<long long> x, std::vector<long long> y) { 
 // height, K = 2: candidates (3,0) (4,0) (5,0) (3,4) (4,4) (5,4).
 Task alignedTask() { return square(7, 2, {0, 0, 0, 3, 3, 3, 3}, {3, 3, 0, 0, 3, 3, 0}); }
 
-TEST(BlockcombTests, RejectsAlignedCornersAfterPlacementAndCoverage) {
-  auto tab = tablesFor(alignedTask());
-  ASSERT_EQ(tab->q, 1);
-  blockcomb::listCandidates(*tab, 3);
-  ASSERT_EQ(tab->br, 6);
-
-  // (3,0) (5,0) (3,4): all columns and rows covered, column 3 and row 0 by
-  // two blocks, and corner (3,0) has (5,0) in its row and (3,4) in its column.
-  tab->i = 3;
-  const std::int16_t aligned[] = {0, 2, 3};
-  std::copy(std::begin(aligned), std::end(aligned), tab->comb);
-  blockcomb::Verdict verdict = blockcomb::testCombination(*tab, 1, 0);
-  EXPECT_FALSE(verdict.accepted);
-  EXPECT_EQ(verdict.w, -1);
-  EXPECT_EQ(verdict.hm, 1);
-
-  // (3,0) (4,0): the second block overlaps the first.
-  tab->i = 2;
-  const std::int16_t overlapping[] = {0, 1};
-  std::copy(std::begin(overlapping), std::end(overlapping), tab->comb);
-  verdict = blockcomb::testCombination(*tab, 1, 0);
-  EXPECT_FALSE(verdict.accepted);
-  EXPECT_EQ(verdict.w, 1);
-
-  // (3,0) (5,0): rows 4 and 5 uncovered; two missing rows need one block.
-  const std::int16_t shortRows[] = {0, 2};
-  std::copy(std::begin(shortRows), std::end(shortRows), tab->comb);
-  verdict = blockcomb::testCombination(*tab, 1, 0);
-  EXPECT_FALSE(verdict.accepted);
-  EXPECT_EQ(verdict.w, -1);
-  EXPECT_EQ(verdict.hm, 1);
-
-  // (3,0) (5,4): accepted, and its marks stay: 0 at the corners.
-  const std::int16_t diagonal[] = {0, 5};
-  std::copy(std::begin(diagonal), std::end(diagonal), tab->comb);
-  verdict = blockcomb::testCombination(*tab, 1, 0);
-  EXPECT_TRUE(verdict.accepted);
-  EXPECT_EQ(tab->t[0 * 7 + 3], 0);
-  EXPECT_EQ(tab->t[1 * 7 + 4], -2);
-  EXPECT_EQ(tab->t[4 * 7 + 5], 0);
-  EXPECT_EQ(tab->t[0 * 7 + 5], 3);  // (5,0) is free again
-}
-
-TEST(BlockcombTests, SkipCountComesFromTheLargerShortfall) {
-  // N = 6, K = 2, every height 1: from 2, to 9. The first combination,
-  // (0,0) (1,0), overlaps; (0,0) (2,0) leaves rows 2..5 uncovered: a
-  // shortfall of 4 rows, which two blocks could make up.
-  auto tab = tablesFor(square(6, 2, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}));
-  blockcomb::listCandidates(*tab, 1);
-  tab->i = 3;
-  const std::int16_t row0[] = {0, 2, 4};  // (0,0) (2,0) (4,0)
-  std::copy(std::begin(row0), std::end(row0), tab->comb);
-  blockcomb::Verdict verdict = blockcomb::testCombination(*tab, 0, 0);
-  EXPECT_FALSE(verdict.accepted);
-  EXPECT_EQ(verdict.hm, 2);
-}
-
 struct ExampleCase {
   const char* what;
   Task task;
   bool no;
   std::vector<Block> blocks;
-  long long tests;
+  long long tests;  // of the literal search
 };
 
+// The pruned search gives the answer; the literal one gives it after the
+// number of combination tests its rules make.
 TEST(BlockcombSearch, SolvesTheWorkedExamples) {
   const std::vector<ExampleCase> cases = {
       {"all heights 0", square(3, 1, {0, 0, 0}, {0, 0, 0}), false, {}, 0},
@@ -138,6 +50,10 @@ TEST(BlockcombSearch, SolvesTheWorkedExamples) {
       {"going back to a level, resuming with its plain successor", square(5, 2, {3, 3, 1, 2, 2}, {1, 3, 3, 3, 3}),
        false, {{2, 0, 1}, {3, 2, 2}, {0, 1, 3}, {0, 3, 3}}, 8},
       {"aligned corners", alignedTask(), false, {{3, 0, 3}, {5, 4, 3}}, 5},
+      // (0,0) (2,0) (4,0) leaves rows 2..5 uncovered: a shortfall of 4 rows,
+      // which two blocks could make up, so the deficit skip renews two.
+      {"skip count from the larger shortfall", square(6, 2, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}), false,
+       {{0, 0, 1}, {2, 2, 1}, {4, 4, 1}}, 91},
       // The aligned layout above a lower level that fails twice: back at
       // height 3, size 3 rejects (3,0) (5,0) (3,4) for its aligned corners
       // and accepts (3,0) (5,0) (4,4) next.
@@ -148,7 +64,10 @@ TEST(BlockcombSearch, SolvesTheWorkedExamples) {
     Solved solved = solve(c.task);
     EXPECT_EQ(solved.no, c.no) << c.what;
     EXPECT_EQ(solved.blocks, c.blocks) << c.what;
-    EXPECT_EQ(solved.tests, c.tests) << c.what;
+    const reference::Result literal = reference::solve(c.task);
+    EXPECT_EQ(literal.no, c.no) << c.what;
+    EXPECT_EQ(literal.blocks, c.blocks) << c.what;
+    EXPECT_EQ(literal.tests, c.tests) << c.what;
   }
 }
 
@@ -181,10 +100,9 @@ Task randomArrangementTask(std::mt19937& rng) {
   return testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options));
 }
 
-// Same answer and the same number of combinations tested as the plain
-// transcription, on every task where the search goes back or meets aligned
-// corners and on a sample of the rest.
-TEST(BlockcombSearch, TriesCombinationsInTheOrderOfThePlainRules) {
+// The same answer as the literal search, on every task where that one goes
+// back or meets aligned corners and on a sample of the rest.
+TEST(BlockcombSearch, AnswersAsTheLiteralRules) {
   auto tab = std::make_unique<Tables>();
   std::mt19937 rng(20261222);
   int resumed = 0, aligned = 0, compared = 0;
@@ -195,7 +113,6 @@ TEST(BlockcombSearch, TriesCombinationsInTheOrderOfThePlainRules) {
     const Solved solved = solve(*tab, task);
     ASSERT_EQ(solved.no, expected.no) << describe(task);
     ASSERT_EQ(solved.blocks, expected.blocks) << describe(task);
-    ASSERT_EQ(solved.tests, expected.tests) << describe(task);
     resumed += expected.resumes > 0;
     aligned += expected.alignedRejections > 0;
     ++compared;

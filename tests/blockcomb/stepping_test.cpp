@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "blockcomb/blockcomb.h"
+#include "tests/blockcomb/reference.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using blockcomb::Tables;
 std::vector<std::int16_t> stepped(std::vector<std::int16_t> comb, std::int16_t br, std::int16_t w, std::int16_t hm,
                                   std::int16_t* changed) {
   std::vector<std::int16_t> combh(comb.size() + 1, -1);
-  *changed = blockcomb::nextCombination(comb.data(), combh.data(), static_cast<std::int16_t>(comb.size()), br, w, hm);
+  *changed = reference::nextCombination(comb.data(), combh.data(), static_cast<std::int16_t>(comb.size()), br, w, hm);
   return comb;
 }
 
@@ -130,17 +131,22 @@ TEST(BlockcombStepping, ListsCandidatesInRowMajorOrder) {
   tab->l = 2;
   for (int p = 0; p < 3; ++p) tab->x[p] = tab->y[p] = 1;
   blockcomb::prepare(*tab);
-  blockcomb::listCandidates(*tab, 1);
+  blockcomb::listCandidates(*tab, 0);
   ASSERT_EQ(tab->br, 4);
   const std::int16_t expected[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   for (int p = 0; p < 4; ++p) {
     EXPECT_EQ(tab->el[p].numx, expected[p][0]);
     EXPECT_EQ(tab->el[p].numy, expected[p][1]);
   }
-  // Only corners whose whole square has a bound of at least h.
-  tab->t[2 * 3 + 2] = 0;  // cell (2, 2)
+  // Only corners whose whole square has a bound of at least the level: with
+  // row 2 at 0, the corners of row 1 are gone.
+  tab->y[2] = 0;
+  blockcomb::prepare(*tab);
+  ASSERT_EQ(tab->q, 1);
   blockcomb::listCandidates(*tab, 1);
-  EXPECT_EQ(tab->br, 3);
+  ASSERT_EQ(tab->br, 2);
+  EXPECT_EQ(tab->el[1].numx, 1);
+  EXPECT_EQ(tab->el[1].numy, 0);
 }
 
 }  // namespace

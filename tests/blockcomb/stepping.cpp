@@ -1,23 +1,10 @@
-// Candidate corners of a level and the order in which combinations of them
-// are visited: lexicographic within a size, with two skips that pass over
-// combinations a rejection has already ruled out.
+// The literal order in which combinations are visited: lexicographic within a
+// size, with two skips that pass over combinations a rejection has already
+// ruled out. Part of the reference search.
 
-#include "blockcomb/blockcomb.h"
+#include "tests/blockcomb/reference.h"
 
-namespace blockcomb {
-
-void listCandidates(Tables& tab, std::int16_t h) {
-  tab.br = 0;
-  const std::int16_t last = static_cast<std::int16_t>(tab.n - tab.l);
-  for (std::int16_t row = 0; row <= last; ++row) {
-    for (std::int16_t col = 0; col <= last; ++col) {
-      if (isCandidate(tab, col, row, h)) {
-        tab.el[tab.br] = st{col, row};
-        ++tab.br;
-      }
-    }
-  }
-}
+namespace reference {
 
 bool isLastCombination(const std::int16_t* comb, std::int16_t i, std::int16_t br) {
   return comb[0] >= br - i && comb[i - 1] >= br - 1;
@@ -75,4 +62,4 @@ std::int16_t nextCombination(std::int16_t* comb, std::int16_t* combh, std::int16
   return deficitSkip(comb, combh, i, br, hm);
 }
 
-}  // namespace blockcomb
+}  // namespace reference

@@ -1,0 +1,82 @@
+// The whole program on the hard tasks of tests/fixtures/hard: BLOCK.OUT byte
+// for byte. The literal search runs for minutes or never ends on them; the
+// expected bytes come from the literal search where it finishes, and from the
+// plain pruned search of the tests (which must agree) where it does not.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/blockcomb/plain.h"
+#include "tests/blockcomb/program.h"
+#include "tests/blockcomb/solve.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name) {
+  const std::optional<std::string> bytes = testsupport::readFile(fs::path(HARD_FIXTURES) / name);
+  EXPECT_TRUE(bytes.has_value()) << name;
+  return bytes.value_or("");
+}
+
+std::vector<std::string> hardTasks() {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(HARD_FIXTURES)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("blockcomb-") && name.ends_with(".in")) names.push_back(name.substr(0, name.size() - 3));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(BlockcombHard, AnswersEachHardTaskExactly) {
+  const std::vector<std::string> names = hardTasks();
+  ASSERT_FALSE(names.empty());
+  testsupport::TempDir cwd;
+  for (const std::string& name : names) {
+    blockcombtest::clearDirectory();
+    testsupport::writeFile(blockcombtest::directory / "BLOCK.IN", fixture(name + ".in"));
+    testsupport::RunOptions options;
+    options.timeoutSeconds = 20;
+    const testsupport::RunResult result = blockcombtest::runIn(cwd, options);
+    EXPECT_FALSE(result.timedOut) << name;
+    EXPECT_EQ(result.exitStatus, 0) << name;
+    EXPECT_EQ(result.out, "") << name;
+    EXPECT_EQ(result.err, "") << name;
+    EXPECT_EQ(blockcombtest::blockOut(), fixture(name + ".out")) << name;
+  }
+  blockcombtest::clearDirectory();
+}
+
+// The task as blockcomb reads it, through its own reading.
+testsupport::Task readAsBlockcomb(const std::string& bytes) {
+  testsupport::TempDir dir;
+  dir.write("BLOCK.IN", bytes);
+  auto tab = std::make_unique<blockcomb::Tables>();
+  taskfiles::comb::InFile in;
+  EXPECT_TRUE(taskfiles::comb::openIn(in, (dir / "BLOCK.IN").c_str()));
+  EXPECT_TRUE(blockcomb::readTask(in, *tab));
+  taskfiles::comb::closeIn(in);
+  testsupport::Task task{tab->n, tab->l, {}, {}};
+  for (int p = 0; p < tab->n; ++p) {
+    task.xProfile.push_back(tab->x[p]);
+    task.yProfile.push_back(tab->y[p]);
+  }
+  return task;
+}
+
+// A second opinion on the expected bytes: the plain pruned search, written
+// apart from the solver, gives them too.
+TEST(BlockcombHard, PlainPrunedSearchGivesTheSameBytes) {
+  for (const std::string& name : hardTasks()) {
+    const testsupport::Task task = readAsBlockcomb(fixture(name + ".in"));
+    const plain::Result result = plain::solve(task, true, 200000000);
+    ASSERT_TRUE(result.finished) << name;
+    EXPECT_EQ(blockcombtest::answerBytes(result.no, result.blocks), fixture(name + ".out")) << name;
+  }
+}
+
+}  // namespace
