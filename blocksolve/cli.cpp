@@ -9,13 +9,13 @@
 #include <cstring>
 #include <iomanip>
 #include <istream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "block_version.h"
 #include "taskfiles/checker.h"
+#include "taskfiles/outputfile.h"
 
 namespace blocksolve {
 namespace {
@@ -118,45 +118,58 @@ std::string displayName(const std::string& path, const char* standardName) {
   return path == "-" ? standardName : path;
 }
 
-// The whole file, or nothing with errno telling why.
-std::optional<std::string> readFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
+// The moment a time limit counted from start runs out; nothing for no limit
+// (or one beyond some thirty years, which would overflow the clock).
+std::optional<Clock::time_point> deadlineAfter(Clock::time_point start, std::optional<double> seconds) {
+  if (!seconds || *seconds >= 1e9) return std::nullopt;
+  return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*seconds));
 }
 
-// Creates or empties the file and writes bytes; false with errno on failure.
-bool writeFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      const int error = put < 0 ? errno : ENOSPC;
-      ::close(fd);
-      errno = error;
-      return false;
+// Reads the task from its file (standard input for "-") as it arrives,
+// giving up once stop says so. On failure writes the message and returns the
+// exit status in status.
+std::optional<taskfiles::Task> readTaskFile(const std::string& path, const Streams& streams,
+                                            const taskfiles::StopCheck& stop, int& status) {
+  status = exitUsage;
+  const std::string name = displayName(path, "<stdin>");
+  int fd = -1;
+  taskfiles::ByteSource source;
+  if (path == "-") {
+    source = streams.inSource ? streams.inSource : taskfiles::streamSource(streams.in);
+  } else {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      streams.err << "blocksolve: cannot read " << name << ": " << std::strerror(errno) << '\n';
+      return std::nullopt;
     }
-    done += static_cast<std::size_t>(put);
+    source = taskfiles::descriptorSource(fd);
   }
-  return ::close(fd) == 0;
+  auto read = taskfiles::readTask(source, {}, nullptr, stop);
+  if (fd >= 0) ::close(fd);
+  if (const auto* error = std::get_if<taskfiles::TextError>(&read)) {
+    switch (error->kind) {
+      case taskfiles::TextErrorKind::text:
+        streams.err << "blocksolve: " << taskfiles::describe(*error, name) << '\n';
+        break;
+      case taskfiles::TextErrorKind::read:
+        streams.err << "blocksolve: cannot read " << name << ": " << error->what << '\n';
+        break;
+      case taskfiles::TextErrorKind::stopped:
+        streams.err << "blocksolve: the time limit ran out while reading " << name << "; nothing written\n";
+        status = exitTimeLimit;
+        break;
+    }
+    return std::nullopt;
+  }
+  return std::move(std::get<taskfiles::Task>(read));
+}
+
+// Writes text to standard output; false (after a message) when it fails.
+bool writeOut(const Streams& streams, const std::string& text) {
+  streams.out << text << std::flush;
+  if (streams.out) return true;
+  streams.err << "blocksolve: cannot write standard output\n";
+  return false;
 }
 
 std::string seconds(double value) {
@@ -171,36 +184,22 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   const Clock::time_point start = Clock::now();
   Options options;
   if (!parseArgs(args, options, streams)) return exitUsage;
-  if (options.help) {
-    streams.out << usageLine << helpText << std::flush;
-    return exitAnswer;
-  }
-  if (options.version) {
-    streams.out << "blocksolve " BLOCK_VERSION "\n" << std::flush;
-    return exitAnswer;
-  }
+  if (options.help) return writeOut(streams, std::string(usageLine) + helpText) ? exitAnswer : exitUsage;
+  if (options.version) return writeOut(streams, "blocksolve " BLOCK_VERSION "\n") ? exitAnswer : exitUsage;
 
-  const std::string taskName = displayName(options.task, "<stdin>");
-  std::optional<std::string> bytes;
-  if (options.task == "-") {
-    bytes.emplace(std::istreambuf_iterator<char>(streams.in), std::istreambuf_iterator<char>());
-    if (streams.in.bad()) {
-      streams.err << "blocksolve: cannot read standard input\n";
-      return exitUsage;
-    }
-  } else {
-    bytes = readFile(options.task);
-    if (!bytes) {
-      streams.err << "blocksolve: cannot read " << taskName << ": " << std::strerror(errno) << '\n';
-      return exitUsage;
-    }
-  }
-  auto read = taskfiles::readTask(*bytes);
-  if (const auto* error = std::get_if<taskfiles::TextError>(&read)) {
-    streams.err << "blocksolve: " << taskfiles::describe(*error, taskName) << '\n';
+  // Never write the answer over the task it answers.
+  if (taskfiles::sameFile(options.task, options.answer)) {
+    streams.err << "blocksolve: the answer " << options.answer << " would overwrite the task "
+                << displayName(options.task, "<stdin>") << "; nothing written\n";
     return exitUsage;
   }
-  const taskfiles::Task& task = std::get<taskfiles::Task>(read);
+  // The time limit counts from the start, so it is looked at between reads.
+  const std::optional<Clock::time_point> readDeadline = deadlineAfter(start, options.timeLimit);
+  int readStatus = exitUsage;
+  const std::optional<taskfiles::Task> readResult = readTaskFile(
+      options.task, streams, [&] { return readDeadline && Clock::now() >= *readDeadline; }, readStatus);
+  if (!readResult) return readStatus;
+  const taskfiles::Task& task = *readResult;
 
   SolveOptions solveOptions;
   solveOptions.model = options.model;
@@ -244,14 +243,11 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
     }
   }
 
+  // The answer replaces its file only once it is written in full.
   if (options.answer == "-") {
-    streams.out << text << std::flush;
-    if (!streams.out) {
-      streams.err << "blocksolve: cannot write standard output\n";
-      return exitUsage;
-    }
-  } else if (!writeFile(options.answer, text)) {
-    streams.err << "blocksolve: cannot write " << options.answer << ": " << std::strerror(errno) << '\n';
+    if (!writeOut(streams, text)) return exitUsage;
+  } else if (const auto error = taskfiles::writeOutputFile(options.answer, text)) {
+    streams.err << "blocksolve: " << *error << '\n';
     return exitUsage;
   }
   return outcome.verdict == Verdict::answer ? exitAnswer : exitNo;

@@ -23,6 +23,9 @@ struct Streams {
   std::istream& in;   // the task when TASK is "-"
   std::ostream& out;  // the answer when ANSWER is "-", --help, --version
   std::ostream& err;  // messages and --stats
+  // The task's bytes when TASK is "-" (the program reads its descriptor);
+  // when empty, in is read.
+  taskfiles::ByteSource inSource = {};
 };
 
 using SolveFunction = std::function<Outcome(const taskfiles::Task&, const SolveOptions&)>;

@@ -229,4 +229,106 @@ TEST(BlocksolveProgram, TimeLimitEndsTheSearch) {
   EXPECT_LT(elapsed, 2.5);
 }
 
+// A task of n columns and rows of height 1 with K = 1: an answer of n block
+// lines, some 10 n bytes.
+std::string onesTask(int n) {
+  std::string line;
+  for (int i = 0; i < n; ++i) line += i == 0 ? "1" : " 1";
+  return std::to_string(n) + " 1\r\n" + line + "\r\n" + line + "\r\n";
+}
+
+testsupport::RunResult runShell(const testsupport::TempDir& dir, const std::string& command) {
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  options.args = {"-c", command, program.string()};
+  options.timeoutSeconds = 30;
+  return testsupport::run("/bin/sh", options);
+}
+
+TEST(BlocksolveProgram, NeverWritesOverTheTask) {
+  struct SameCase {
+    std::string command;  // run by sh with $0 the program
+    std::string err;
+  } cases[] = {
+      {"exec \"$0\" BLOCK.IN BLOCK.IN", "the answer BLOCK.IN would overwrite the task BLOCK.IN"},
+      {"exec \"$0\" BLOCK.IN ./BLOCK.IN", "the answer ./BLOCK.IN would overwrite the task BLOCK.IN"},
+      {"exec \"$0\" sub/../BLOCK.IN hard", "the answer hard would overwrite the task sub/../BLOCK.IN"},
+      {"exec \"$0\" soft BLOCK.IN", "the answer BLOCK.IN would overwrite the task soft"},
+      {"exec \"$0\" - BLOCK.IN < BLOCK.IN", "the answer BLOCK.IN would overwrite the task <stdin>"},
+  };
+  for (const SameCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    testsupport::TempDir dir;
+    dir.write("BLOCK.IN", overviewTask);
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_hard_link(dir / "BLOCK.IN", dir / "hard");
+    std::filesystem::create_symlink("BLOCK.IN", dir / "soft");
+    const auto result = runShell(dir, c.command);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "blocksolve: " + c.err + "; nothing written\n");
+    EXPECT_EQ(dir.read("BLOCK.IN"), overviewTask);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "soft"));
+    EXPECT_EQ(std::filesystem::hard_link_count(dir / "BLOCK.IN"), 2u);
+  }
+}
+
+// The answer replaces BLOCK.OUT only once it is written in full: over the
+// file-size limit the old file stays as it was and no temporary file is left;
+// the old file's mode and a symlink to it are kept.
+TEST(BlocksolveProgram, ReplacesTheAnswerOnlyWhenComplete) {
+  testsupport::TempDir dir;
+  dir.write("BLOCK.IN", onesTask(300));
+  dir.write("old", "old answer");
+  std::filesystem::permissions(dir / "old", std::filesystem::perms(0640));
+  std::filesystem::create_symlink("old", dir / "BLOCK.OUT");
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  options.fileSizeLimit = 1024;
+  const auto limited = testsupport::run(program, options);
+  EXPECT_EQ(limited.signal, 0);
+  EXPECT_EQ(limited.exitStatus, 2);
+  EXPECT_EQ(limited.err, "blocksolve: cannot write BLOCK.OUT: File too large\n");
+  EXPECT_EQ(dir.read("old"), "old answer");
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.exists() ? 1 : 0;
+  EXPECT_EQ(files, 3u);
+
+  options.fileSizeLimit.reset();
+  const auto done = testsupport::run(program, options);
+  EXPECT_EQ(done.exitStatus, 0) << done.err;
+  EXPECT_GT(dir.read("old").value_or("").size(), 3000u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "BLOCK.OUT"));
+  EXPECT_EQ(std::filesystem::status(dir / "old").permissions(), std::filesystem::perms(0640));
+
+  // Standard output over the limit: a message and status 2, not SIGXFSZ.
+  const auto piped = runShell(dir, "ulimit -f 1; exec \"$0\" BLOCK.IN - > out");
+  EXPECT_EQ(piped.exitStatus, 2);
+  EXPECT_EQ(piped.err, "blocksolve: cannot write standard output\n");
+}
+
+TEST(BlocksolveProgram, StandardOutputThatCannotBeWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  testsupport::TempDir dir;
+  dir.write("BLOCK.IN", overviewTask);
+  for (const char* args : {"--help", "--version", "BLOCK.IN -"}) {
+    const auto result = runShell(dir, std::string("exec \"$0\" ") + args + " > /dev/full");
+    EXPECT_EQ(result.exitStatus, 2) << args;
+    EXPECT_EQ(result.err, "blocksolve: cannot write standard output\n") << args;
+  }
+}
+
+// Reading counts towards the time limit; text after the task is an error as
+// soon as it arrives.
+TEST(BlocksolveProgram, TimeLimitCountsReading) {
+  testsupport::TempDir dir;
+  const std::string task = "printf '4 2\\n3 3 0 0\\n0 0 3 3\\n'; ";
+  const auto padded = runShell(dir, "(" + task + "yes '') | exec \"$0\" --time-limit 0.5 - -");
+  EXPECT_EQ(padded.exitStatus, 3);
+  EXPECT_EQ(padded.err, "blocksolve: the time limit ran out while reading <stdin>; nothing written\n");
+  EXPECT_EQ(padded.out, "");
+  const auto trailing = runShell(dir, "(" + task + "yes '0 0 0 0') | exec \"$0\" --time-limit=0.5 - -");
+  EXPECT_EQ(trailing.exitStatus, 2);
+  EXPECT_EQ(trailing.err, "blocksolve: <stdin>:4:1: unexpected text after the y-profile\n");
+}
+
 }  // namespace

@@ -1,16 +1,20 @@
 // Fault injection for the whole-program tests, loaded with LD_PRELOAD.
 //
-// The shim watches the file descriptors opened on a task file (a path whose
-// base name is BLOCK.IN or BLOCK.OUT) and counts the open, read, write and
-// close calls on them. The test steers it through the environment of the
-// child; the programs themselves read none:
+// The shim watches the file descriptors opened on a watched file (by default
+// a path whose base name is BLOCK.IN or BLOCK.OUT) and counts the open, read,
+// write and close calls on them, and the renames onto them. The test steers
+// it through the environment of the child; the programs themselves read none:
 //
+//   BLOCK_FAULT_FILES=a:b   the base names to watch (at most 8), in place of
+//                           BLOCK.IN and BLOCK.OUT. A temporary file that a
+//                           tool writes in place of one, ".NAME.XXXXXX.tmp",
+//                           counts as that file.
 //   BLOCK_FAULT_LOG=path    append one line per counted call:
 //                           "<call> <file> <asked> <result>[ injected]"
 //                           (<asked> is the byte count of a read or write,
 //                           0 for an open or close; <result> the return value,
 //                           or -errno when the call failed)
-//   BLOCK_FAULT_CALL=open|read|write|close
+//   BLOCK_FAULT_CALL=open|read|write|close|rename
 //   BLOCK_FAULT_AT=n        the n-th call of that kind (counted from 1) fails
 //   BLOCK_FAULT_ERRNO=e     ... with errno e (a number), or
 //   BLOCK_FAULT_ERRNO=short for a write: it takes only the first half of the
@@ -33,14 +37,17 @@
 
 namespace {
 
-enum Call { callOpen, callRead, callWrite, callClose, callCount };
-const char* const callNames[callCount] = {"open", "read", "write", "close"};
+enum Call { callOpen, callRead, callWrite, callClose, callRename, callCount };
+const char* const callNames[callCount] = {"open", "read", "write", "close", "rename"};
 
 constexpr int maxFd = 1024;
-// Per descriptor: 0 not a task file, 1 BLOCK.IN, 2 BLOCK.OUT.
+// Per descriptor: 0 not a watched file, else 1 + the index of its name.
 unsigned char taskFile[maxFd];
 bool diskFull[maxFd];
-const char* const fileNames[3] = {"", "BLOCK.IN", "BLOCK.OUT"};
+constexpr int maxFiles = 8;
+char fileNameText[512];
+const char* fileNames[maxFiles + 1] = {"", "BLOCK.IN", "BLOCK.OUT"};
+int fileCount = 2;
 
 struct Settings {
   bool ready = false;
@@ -57,6 +64,16 @@ void setUp() {
   if (settings.ready) return;
   settings.ready = true;
   settings.log = std::getenv("BLOCK_FAULT_LOG");
+  if (const char* files = std::getenv("BLOCK_FAULT_FILES"); files != nullptr && std::strlen(files) < sizeof fileNameText) {
+    std::strcpy(fileNameText, files);
+    fileCount = 0;
+    for (char* name = fileNameText; name != nullptr && fileCount < maxFiles;) {
+      char* colon = std::strchr(name, ':');
+      if (colon != nullptr) *colon = '\0';
+      if (*name != '\0') fileNames[++fileCount] = name;
+      name = colon != nullptr ? colon + 1 : nullptr;
+    }
+  }
   const char* call = std::getenv("BLOCK_FAULT_CALL");
   const char* at = std::getenv("BLOCK_FAULT_AT");
   const char* error = std::getenv("BLOCK_FAULT_ERRNO");
@@ -73,13 +90,22 @@ void setUp() {
   }
 }
 
+// Whether base is ".NAME.XXXXXX.tmp", a temporary file written for name.
+bool isTemporaryOf(const char* base, const char* name) {
+  const std::size_t length = std::strlen(name);
+  const std::size_t baseLength = std::strlen(base);
+  return base[0] == '.' && std::strncmp(base + 1, name, length) == 0 && base[1 + length] == '.' &&
+         baseLength == 1 + length + 1 + 6 + 4 && std::strcmp(base + baseLength - 4, ".tmp") == 0;
+}
+
 // The file a path names, by its base name.
 int fileOfPath(const char* path) {
   if (path == nullptr) return 0;
+  setUp();
   const char* slash = std::strrchr(path, '/');
   const char* base = slash != nullptr ? slash + 1 : path;
-  for (int f = 1; f <= 2; ++f) {
-    if (std::strcmp(base, fileNames[f]) == 0) return f;
+  for (int f = 1; f <= fileCount; ++f) {
+    if (std::strcmp(base, fileNames[f]) == 0 || isTemporaryOf(base, fileNames[f])) return f;
   }
   return 0;
 }
@@ -116,6 +142,7 @@ using OpenAt = int (*)(int, const char*, int, ...);
 using Read = ssize_t (*)(int, void*, size_t);
 using Write = ssize_t (*)(int, const void*, size_t);
 using Close = int (*)(int);
+using Rename = int (*)(const char*, const char*);
 
 int openTask(const char* realName, int dirFd, bool at, const char* path, int flags, mode_t mode) {
   int file = fileOfPath(path);
@@ -241,6 +268,25 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   }
   int saved = errno;
   logCall(callWrite, file, static_cast<long>(count), result >= 0 ? result : -saved, fail);
+  errno = saved;
+  return result;
+}
+
+// A rename onto a watched file (a tool putting its output in place).
+int rename(const char* from, const char* to) {
+  static Rename real = next<Rename>("rename");
+  int file = fileOfPath(to);
+  if (file == 0) return real(from, to);
+  bool fail = countAndPick(callRename);
+  int result;
+  if (fail) {
+    errno = settings.error;
+    result = -1;
+  } else {
+    result = real(from, to);
+  }
+  int saved = errno;
+  logCall(callRename, file, 0, result == 0 ? 0 : -saved, fail);
   errno = saved;
   return result;
 }
