@@ -1,9 +1,28 @@
-# A Debian package of the five programs and their manual pages, built with
+# A Debian package of the programs, their manual pages, their bash
+# completion, the copyright file and the changelog, built with
 #   cpack -G DEB --config <build>/CPackConfig.cmake
 # It holds what `cmake --install` installs, under /usr.
 
 set(BLOCK_PACKAGE_MAINTAINER "blocksolvers maintainers <maintainers@blocksolvers.invalid>"
   CACHE STRING "Maintainer named in the Debian package")
+
+# The copyright file in the Debian format (the MIT licence of the project,
+# CaDiCaL's notice and the GCC runtime exception, for what the programs link
+# in) and the changelog of a native package, gzip-compressed without name or
+# time stamp, where Debian keeps them: share/doc/<package>.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
+set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog)
+find_program(BLOCK_GZIP gzip)
+if(BLOCK_GZIP)
+  add_custom_command(OUTPUT ${changelog}.gz
+    COMMAND ${BLOCK_GZIP} -9 -n -k -f ${changelog}
+    DEPENDS ${changelog}
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+  add_custom_target(changelog ALL DEPENDS ${changelog}.gz)
+  set(changelog ${changelog}.gz)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -27,9 +46,10 @@ that shows them, or NO, to BLOCK.OUT.
 
 Three solvers, each with its own method and limits: blockrun and blockset
 (one block per height level) and blockcomb (any number of blocks per level,
-in a directory fixed at build time). Two tools around them: blockcheck
-verifies any answer and draws it in the terminal or as SVG, and blocksolve is
-an exact solver that answers whenever an arrangement exists.")
+in a directory fixed at build time). Tools around them: blockcheck
+verifies any answer and draws it in the terminal or as SVG, blocksolve is an
+exact solver that answers whenever an arrangement exists, and blockgen writes
+tasks made from random arrangements.")
 
 # The run-time dependencies come from the programs' own links: the C library,
 # and the C++ runtime only when BLOCK_STATIC_RUNTIME is off. CaDiCaL is linked

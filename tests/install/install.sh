@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# `cmake --install` into a temporary prefix: exactly the programs in BINDIR and
-# the pages in MANDIR/man1 and man5 (nothing of the tests or benchmarks), the
-# pages as written, and the installed programs work from there.
+# `cmake --install` into a temporary prefix: exactly the programs in BINDIR,
+# the pages in MANDIR/man1 and man5, the bash completion in DATADIR and the
+# copyright file and changelog in DOCDIR (nothing of the tests or
+# benchmarks), the pages as written, and the installed programs work from
+# there.
 #
-#   install.sh CMAKE BUILD_DIR SOURCE_DIR VERSION BINDIR MANDIR PROGRAMS PAGES
+#   install.sh CMAKE BUILD_DIR SOURCE_DIR VERSION BINDIR MANDIR PROGRAMS PAGES DATADIR DOCDIR
 # PROGRAMS and PAGES are comma-separated names.
 set -uo pipefail
-[ $# -eq 8 ] || { echo "usage: $0 CMAKE BUILD_DIR SOURCE_DIR VERSION BINDIR MANDIR PROGRAMS PAGES" >&2; exit 2; }
-cmake=$1 build=$2 source=$3 version=$4 bindir=$5 mandir=$6 programs=$7 pages=$8
+[ $# -eq 10 ] || { echo "usage: $0 CMAKE BUILD_DIR SOURCE_DIR VERSION BINDIR MANDIR PROGRAMS PAGES DATADIR DOCDIR" >&2; exit 2; }
+cmake=$1 build=$2 source=$3 version=$4 bindir=$5 mandir=$6 programs=$7 pages=$8 datadir=$9 docdir=${10}
 . "$(dirname "$0")/lib.sh"
 
 prefix=$work/prefix
@@ -21,7 +23,7 @@ fi
 suffix=""
 [ -e "$prefix/$mandir/man5/blockfiles.5.gz" ] && suffix=.gz
 actual=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
-expect_files "installed into $prefix" "$actual" "$(expected_files "$bindir" "$mandir" "$programs" "$pages" "$suffix")"
+expect_files "installed into $prefix" "$actual" "$(expected_files "$bindir" "$mandir" "$programs" "$pages" "$suffix" "$datadir" "$docdir")"
 
 for p in ${programs//,/ }; do
   [ -x "$prefix/$bindir/$p" ] || fail "$bindir/$p is not executable"
@@ -40,6 +42,12 @@ for page in ${pages//,/ }; do
     cmp -s "$installed" "$original" || fail "$page: installed page differs from $original"
   fi
 done
+
+for p in ${programs//,/ }; do
+  cmp -s "$prefix/$datadir/bash-completion/completions/$p" "$source/completion/blocksolvers.bash" ||
+    fail "$datadir/bash-completion/completions/$p differs from completion/blocksolvers.bash"
+done
+cmp -s "$prefix/$docdir/copyright" "$source/packaging/copyright" || fail "$docdir/copyright differs from packaging/copyright"
 
 solve_example "$prefix/$bindir/blockrun" "$source"
 check_versions "$prefix/$bindir" "$version"

@@ -14,17 +14,23 @@ trap 'rm -rf "$work"' EXIT
 expect_files() {
   local what=$1 actual=$2 expected=$3
   if [ "$actual" != "$expected" ]; then
-    fail "$what: the files differ from the programs and pages"
+    fail "$what: the files differ from the programs, pages, completions and documents"
     diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") | sed 's/^/  /' >&2
   fi
 }
 
-# expected_files BINDIR MANDIR PROGRAMS PAGES SUFFIX: the installed files, sorted.
+# expected_files BINDIR MANDIR PROGRAMS PAGES SUFFIX DATADIR DOCDIR: the
+# installed files, sorted: the programs, the pages, one bash completion file
+# per program, the copyright file and the changelog (compressed like the
+# pages).
 expected_files() {
-  local bindir=$1 mandir=$2 programs=$3 pages=$4 suffix=$5 p
+  local bindir=$1 mandir=$2 programs=$3 pages=$4 suffix=$5 datadir=$6 docdir=$7 p
   {
     for p in ${programs//,/ }; do echo "$bindir/$p"; done
     for p in ${pages//,/ }; do echo "$mandir/man${p##*.}/$p$suffix"; done
+    for p in ${programs//,/ }; do echo "$datadir/bash-completion/completions/$p"; done
+    echo "$docdir/copyright"
+    echo "$docdir/changelog$suffix"
   } | LC_ALL=C sort
 }
 
@@ -50,7 +56,7 @@ solve_example() {
 # "<program> VERSION".
 check_versions() {
   local bindir=$1 version=$2 p out
-  for p in blockcheck blocksolve; do
+  for p in blockcheck blocksolve blockgen; do
     out=$("$bindir/$p" --version 2>&1)
     [ "$out" = "$p $version" ] || fail "$p --version printed '$out', expected '$p $version'"
   done

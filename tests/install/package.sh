@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The Debian package: built by cpack into a temporary directory, it holds
-# exactly the programs and the pages under /usr, its control fields name the
+# exactly the programs, the pages, the bash completion, the copyright file
+# and the changelog under /usr, its control fields name the
 # package, the project's version, a maintainer, a section and the run-time
 # libraries (not CaDiCaL, which is linked in statically), and its programs run
 # after `dpkg-deb -x`.
 #
-#   package.sh CPACK BUILD_DIR SOURCE_DIR NAME VERSION MANDIR PROGRAMS PAGES
+#   package.sh CPACK BUILD_DIR SOURCE_DIR NAME VERSION MANDIR PROGRAMS PAGES DATADIR DOCDIR
 # PROGRAMS and PAGES are comma-separated names.
 set -uo pipefail
-[ $# -eq 8 ] || { echo "usage: $0 CPACK BUILD_DIR SOURCE_DIR NAME VERSION MANDIR PROGRAMS PAGES" >&2; exit 2; }
-cpack=$1 build=$2 source=$3 name=$4 version=$5 mandir=$6 programs=$7 pages=$8
+[ $# -eq 10 ] || { echo "usage: $0 CPACK BUILD_DIR SOURCE_DIR NAME VERSION MANDIR PROGRAMS PAGES DATADIR DOCDIR" >&2; exit 2; }
+cpack=$1 build=$2 source=$3 name=$4 version=$5 mandir=$6 programs=$7 pages=$8 datadir=$9 docdir=${10}
 if ! command -v dpkg-deb >/dev/null 2>&1; then
   echo "dpkg-deb not found (apt-get install dpkg): package test skipped"
   exit 77
@@ -34,7 +35,7 @@ deb=${debs[0]}
 actual=$(dpkg-deb -c "$deb" | awk '$1 ~ /^[-l]/ { print $6 }' | sed 's|^\./||' | LC_ALL=C sort)
 suffix=""
 grep -q "^usr/$mandir/man5/blockfiles.5.gz$" <<<"$actual" && suffix=.gz
-expect_files "dpkg-deb -c" "$actual" "$(expected_files usr/bin "usr/$mandir" "$programs" "$pages" "$suffix")"
+expect_files "dpkg-deb -c" "$actual" "$(expected_files usr/bin "usr/$mandir" "$programs" "$pages" "$suffix" "usr/$datadir" "usr/$docdir")"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = "$name" ] || fail "Package is '$(field Package)', expected '$name'"

@@ -1,0 +1,23 @@
+// blockgen: writes a task made from a random arrangement of blocks.
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "blockgen/cli.h"
+#include "taskfiles/oscode.h"
+
+int main(int argc, char** argv) {
+  taskfiles::ignoreBrokenPipe();
+  taskfiles::failOversizeWrites();
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // A seed of its own for every run; it is printed, so a run can be repeated.
+  auto freshSeed = [] {
+    std::random_device device;
+    const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    return ((std::uint64_t{device()} << 32) | device()) ^ now;
+  };
+  return blockgen::runCommand(args, {std::cout, std::cerr}, freshSeed);
+}
