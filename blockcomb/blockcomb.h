@@ -92,6 +92,11 @@ struct Tables {
   std::int16_t nCols = 0, nRows = 0;
   std::int16_t lastX[maxN], lastY[maxN];
   std::int16_t lastInCol[maxN], lastInRow[maxN];  // scratch: last candidate per corner column, row
+  std::int16_t firstInRow[maxN + 1];  // first candidate whose corner row is b or later
+  // The corners that the last position of the combination may hold to cover
+  // everything the others leave uncovered: rows (and columns) lastFromY..lastToY
+  // (lastFromX..lastToX); the whole range when nothing is left on that axis.
+  std::int16_t lastFromX = 0, lastToX = 0, lastFromY = 0, lastToY = 0;
   // mustReach[p]: position p of the combination, or a later one, must hold a
   // candidate no later than this to cover what comb[0..p-1] leaves uncovered.
   std::int16_t mustReach[maxCells + 1];

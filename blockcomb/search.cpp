@@ -195,13 +195,21 @@ bool overlapsCombination(const Tables& tab, st corner) {
 // After the block at the last placed position, the candidate at index
 // `after`: whether the positions left, holding later candidates only, can
 // still cover what the combination leaves uncovered. Sets reach to the
-// latest candidate that the next position may hold.
-bool canComplete(const Tables& tab, std::int16_t after, std::int32_t positionsLeft, std::int16_t& reach) {
+// latest candidate that the next position may hold and, when only one
+// position is left, the corners it may hold.
+bool canComplete(Tables& tab, std::int16_t after, std::int32_t positionsLeft, std::int16_t& reach) {
   reach = unbounded;
   const std::int32_t K = tab.l;
+  const std::int32_t last = tab.n - K;
+  if (positionsLeft == 1) {
+    tab.lastFromX = tab.lastFromY = 0;
+    tab.lastToX = tab.lastToY = static_cast<std::int16_t>(last);
+  }
   if (tab.coveredX < tab.nCols) {
     std::int32_t blocks = 0;
     std::int32_t coveredTo = -1;
+    std::int32_t lowest = -1;
+    std::int32_t highest = -1;
     for (std::int16_t p = 0; p < tab.nCols; ++p) {
       const std::int16_t col = tab.levelCols[p];
       if (tab.dx[col] != 0) continue;
@@ -211,11 +219,19 @@ bool canComplete(const Tables& tab, std::int16_t after, std::int32_t positionsLe
         if (++blocks > positionsLeft) return false;
         coveredTo = col + K - 1;
       }
+      if (lowest < 0) lowest = col;
+      highest = col;
+    }
+    if (positionsLeft == 1) {
+      tab.lastFromX = static_cast<std::int16_t>(lowOf(highest, K));
+      tab.lastToX = static_cast<std::int16_t>(lowest < last ? lowest : last);
     }
   }
   if (tab.coveredY < tab.nRows) {
     std::int32_t blocks = 0;
     std::int32_t coveredTo = -1;
+    std::int32_t lowest = -1;
+    std::int32_t highest = -1;
     for (std::int16_t p = 0; p < tab.nRows; ++p) {
       const std::int16_t row = tab.levelRows[p];
       if (tab.dy[row] != 0) continue;
@@ -225,9 +241,47 @@ bool canComplete(const Tables& tab, std::int16_t after, std::int32_t positionsLe
         if (++blocks > positionsLeft) return false;
         coveredTo = row + K - 1;
       }
+      if (lowest < 0) lowest = row;
+      highest = row;
+    }
+    if (positionsLeft == 1) {
+      tab.lastFromY = static_cast<std::int16_t>(lowOf(highest, K));
+      tab.lastToY = static_cast<std::int16_t>(lowest < last ? lowest : last);
     }
   }
   return true;
+}
+
+// At the last position, the first candidate from index `from` on that lies
+// in the corners it may hold (br when none does).
+std::int16_t firstCompleting(const Tables& tab, std::int16_t from) {
+  std::int32_t index = from;
+  while (index < tab.br) {
+    const st corner = tab.el[index];
+    if (corner.numy < tab.lastFromY) {
+      index = tab.firstInRow[tab.lastFromY];
+    } else if (corner.numy > tab.lastToY) {
+      return tab.br;
+    } else if (corner.numx < tab.lastFromX) {
+      // The first corner of this row at lastFromX or right of it.
+      std::int32_t low = index + 1;
+      std::int32_t high = tab.firstInRow[corner.numy + 1];
+      while (low < high) {
+        const std::int32_t middle = (low + high) / 2;
+        if (tab.el[middle].numx < tab.lastFromX) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      index = low;
+    } else if (corner.numx > tab.lastToX) {
+      index = tab.firstInRow[corner.numy + 1];
+    } else {
+      break;
+    }
+  }
+  return static_cast<std::int16_t>(index);
 }
 
 // Aligned-corner test: a block corner in a column and a row that two or more
@@ -255,10 +309,13 @@ void prepareLevel(Tables& tab, std::int16_t k) {
   const std::int32_t K = tab.l;
   const std::int32_t last = n - K;
   for (std::int32_t p = 0; p <= last; ++p) tab.lastInCol[p] = tab.lastInRow[p] = -1;
+  std::int32_t row = 0;
   for (std::int16_t index = 0; index < tab.br; ++index) {
     tab.lastInCol[tab.el[index].numx] = index;
     tab.lastInRow[tab.el[index].numy] = index;
+    while (row <= tab.el[index].numy) tab.firstInRow[row++] = index;
   }
+  while (row <= last + 1) tab.firstInRow[row++] = tab.br;
   tab.nCols = tab.nRows = 0;
   for (std::int16_t p = 0; p < n; ++p) {
     const std::int32_t to = p < last ? p : last;
@@ -382,7 +439,9 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
     sizeBegun = false;
     while (true) {
       // Position `position` may hold at most br - i + position, and must
-      // hold what covers the earliest-ending uncovered column or row.
+      // hold what covers the earliest-ending uncovered column or row; the
+      // last one must cover all that is left.
+      if (position + 1 == i && next <= tab.mustReach[position]) next = firstCompleting(tab, next);
       if (next > tab.br - i + position || next > tab.mustReach[position]) {
         if (position == 0) break;
         --position;

@@ -1,5 +1,7 @@
-// Combination tests per second on tasks whose search runs through many
-// combinations, and the whole program, files included, on the largest field.
+// The search on tasks whose literal search runs through many combinations,
+// on a full-size random arrangement and on a hard task, and the whole
+// program, files included, on the largest field. "tests" counts the blocks
+// tried at a position of a combination.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -57,6 +59,13 @@ const BenchTask distinct60 = [] {
   return BenchTask{static_cast<std::int16_t>(task.n), static_cast<std::int16_t>(task.k), task.x, task.y};
 }();
 BENCHMARK_CAPTURE(searchTask, k10_distinct_60, distinct60)->Unit(benchmark::kMicrosecond);
+
+// tests/fixtures/hard/blockcomb-20 as read: K = 1, level 2 with 18 columns
+// and 16 rows to cover (from 18 up to 288 blocks), level 1 below it; rows 17
+// to 19 are 0. The literal search had not answered after 5 minutes.
+const BenchTask hard20{20, 1, {1, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+                       {2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 0}};
+BENCHMARK_CAPTURE(searchTask, hard_blockcomb_20, hard20)->Unit(benchmark::kMicrosecond);
 
 // N = 181, K = 1, both profiles 1, 2, ..., 181: 181 levels of one block
 // each, every level's first candidate accepted. The whole program: start-up,
