@@ -164,6 +164,7 @@ struct LevelCandidates {
   // For every column (row) c, how many candidate columns (rows) lie below c.
   std::array<std::uint8_t, reachCells> columnsBelow{};
   std::array<std::uint8_t, reachCells> rowsBelow{};
+  std::uint32_t firstCell = 0;  // where its cells begin in the pool
   std::uint16_t freeCount = 0;  // candidates no placed block overlaps
   HeightSet takers;             // placed levels whose block took some of them
   std::uint8_t touchedCount = 0;
@@ -171,11 +172,13 @@ struct LevelCandidates {
 };
 
 // The state of the search besides the corners in the level records: every
-// level's candidates, which placed level took each (0 while it is free),
-// and what a failure hands up to the level it goes back to.
+// level's candidates, which placed level took each (0 while it is free; one
+// cell per candidate, column by column, each level's cells after those of
+// the level before), and what a failure hands up to the level it goes back
+// to.
 struct SearchState {
   std::array<LevelCandidates, maxLevels + 1> candidates;
-  std::array<std::array<std::uint8_t, cornerCells>, maxLevels + 1> takenBy;
+  std::array<std::uint8_t, maxLevels * cornerCells> takenBy{};
   std::uint8_t backTo = 0;  // the level a failure goes back to, 0 for none
   HeightSet handedUp;       // the levels to blame for it, besides backTo
 };

@@ -64,6 +64,7 @@ std::uint8_t listCorners(const Profile& profile, std::int16_t k, std::int8_t h, 
 // none: then no placement exists.
 bool listCandidates(const Field& field, SearchState& state) {
   bool everyLevelHasOne = true;
+  std::uint32_t cells = 0;
   for (std::uint8_t d = 1; d <= field.levelCount; d = next(d)) {
     const std::int8_t h = field.levels[d].h;
     LevelCandidates& mine = state.candidates[d];
@@ -74,7 +75,11 @@ bool listCandidates(const Field& field, SearchState& state) {
     mine.freeCount = static_cast<std::uint16_t>(mine.columnCount * mine.rowCount);
     makeEmpty(mine.takers);
     mine.touchedCount = 0;
-    std::fill_n(state.takenBy[d].begin(), mine.freeCount, std::uint8_t{0});
+    // The levels' cells lie one after the other, so a run touches only as
+    // much of the pool as its candidates need.
+    mine.firstCell = cells;
+    std::fill_n(state.takenBy.begin() + cells, mine.freeCount, std::uint8_t{0});
+    cells += mine.freeCount;
     if (mine.freeCount == 0) everyLevelHasOne = false;
   }
   state.backTo = 0;
@@ -106,7 +111,7 @@ std::uint8_t takeCandidates(const Field& field, SearchState& state, std::uint8_t
     LevelCandidates& lower = state.candidates[j];
     const Overlap o = overlapOf(lower, field.k, placed.x, placed.y);
     if (o.empty()) continue;
-    auto& takenBy = state.takenBy[j];
+    std::uint8_t* const takenBy = state.takenBy.data() + lower.firstCell;
     std::uint16_t taken = 0;
     for (int c = o.firstColumn; c < o.endColumn; ++c) {
       const int base = c * lower.rowCount;
@@ -133,7 +138,7 @@ void giveBack(const Field& field, SearchState& state, std::uint8_t d) {
     const std::uint8_t j = mine.touched[t];
     LevelCandidates& lower = state.candidates[j];
     const Overlap o = overlapOf(lower, field.k, placed.x, placed.y);
-    auto& takenBy = state.takenBy[j];
+    std::uint8_t* const takenBy = state.takenBy.data() + lower.firstCell;
     std::uint16_t given = 0;
     for (int c = o.firstColumn; c < o.endColumn; ++c) {
       const int base = c * lower.rowCount;
@@ -156,7 +161,7 @@ void giveBack(const Field& field, SearchState& state, std::uint8_t d) {
 Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::uint8_t d) {
   LevelRecord& record = field.levels[d];
   const LevelCandidates& mine = state.candidates[d];
-  const auto& takenBy = state.takenBy[d];
+  const std::uint8_t* const takenBy = state.takenBy.data() + mine.firstCell;
   HeightSet blamed;  // the levels to blame for the candidates that failed
   for (std::uint8_t c = 0; c < mine.columnCount; c = next(c)) {
     for (std::uint8_t r = 0; r < mine.rowCount; r = next(r)) {

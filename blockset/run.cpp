@@ -17,8 +17,9 @@ int run() {
   TaskFiles taskFiles;
   Field field;
   // The candidate lists of the search take about a megabyte: static, not on
-  // the stack. Every search lists them afresh.
-  static SearchState state;
+  // the stack, and zero until used, so a run touches only what it needs.
+  // Every search lists them afresh.
+  static constinit SearchState state;
 
   taskfiles::failOversizeWrites();
   files::clearScreen();

@@ -1,7 +1,7 @@
 // A hunt for slow tasks: blockset's whole run (reading, search, writing) in
-// this process on many random tasks over its range, timed one by one. It
-// prints the slowest and keeps every task over the limit as BLOCK.IN text
-// with the BLOCK.OUT it gave.
+// this process on many random tasks over its range, timed one by one, the
+// search also on its own. It prints the slowest and keeps every task over
+// the limit as BLOCK.IN text with the BLOCK.OUT it gave.
 //
 //   blockset_hunt [tasks [seed [limit-seconds [folder]]]]
 //
@@ -127,7 +127,10 @@ std::string readAll(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+namespace files = taskfiles::blocksetfiles;
+
 struct Found {
+  double searchSeconds;
   double seconds;
   long index;
   std::string family, text;
@@ -148,20 +151,38 @@ int main(int argc, char** argv) {
 
   std::vector<Found> slowest;
   long answered = 0, over = 0;
-  double total = 0;
+  double total = 0, totalSearch = 0, maxSearch = 0;
+  static blockset::SearchState state;
   for (long i = 0; i < tasks; ++i) {
     std::string family;
     const std::string text = taskText(huntTask(seed, i, family));
     std::ofstream("BLOCK.IN", std::ios::binary) << text;
+    // The run as blockset::run() does it, with the search timed on its own
+    // too: the file system's delays would hide a slow search.
     const auto start = std::chrono::steady_clock::now();
-    const int status = blockset::run();
+    int status = 0;
+    double searchSeconds = 0;
+    {
+      files::TaskFiles taskFiles;
+      files::createOutput(taskFiles, "BLOCK.OUT");
+      blockset::Field field;
+      if (auto o = blockset::readLevels(taskFiles, field); o.ended()) {
+        status = o.exitStatus;
+      } else {
+        const auto searchStart = std::chrono::steady_clock::now();
+        status = blockset::placeLevel(taskFiles, field, state, 1).exitStatus;
+        searchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStart).count();
+      }
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     total += seconds;
+    totalSearch += searchSeconds;
+    maxSearch = std::max(maxSearch, searchSeconds);
     const std::string out = readAll("BLOCK.OUT");
     if (status != 1) std::printf("task %ld: exit status %d\n", i, status);
     if (out != "NO\r\n") ++answered;
-    slowest.push_back({seconds, i, family, text});
-    std::sort(slowest.begin(), slowest.end(), [](const Found& a, const Found& b) { return a.seconds > b.seconds; });
+    slowest.push_back({searchSeconds, seconds, i, family, text});
+    std::sort(slowest.begin(), slowest.end(), [](const Found& a, const Found& b) { return a.searchSeconds > b.searchSeconds; });
     if (slowest.size() > 10) slowest.pop_back();
     if (seconds > limit) {
       ++over;
@@ -176,11 +197,13 @@ int main(int argc, char** argv) {
   fs::current_path(saved);
   fs::remove_all(folder);
 
-  std::printf("%ld tasks, seed %llu: %ld answered, %ld over %.3f s, mean %.1f us\n", tasks,
-              static_cast<unsigned long long>(seed), answered, over, limit, 1e6 * total / static_cast<double>(tasks));
-  std::printf("slowest:\n");
+  std::printf("%ld tasks, seed %llu: %ld answered, %ld over %.3f s, mean %.1f us (search alone %.1f us, at most %.1f us)\n",
+              tasks, static_cast<unsigned long long>(seed), answered, over, limit,
+              1e6 * total / static_cast<double>(tasks), 1e6 * totalSearch / static_cast<double>(tasks), 1e6 * maxSearch);
+  std::printf("slowest searches:\n");
   for (const Found& f : slowest) {
-    std::printf("  task %ld (%s): %.1f us, first line %s", f.index, f.family.c_str(), 1e6 * f.seconds,
+    std::printf("  task %ld (%s): search %.1f us, run %.1f us, first line %s", f.index, f.family.c_str(),
+                1e6 * f.searchSeconds, 1e6 * f.seconds,
                 f.text.substr(0, f.text.find('\n') + 1).c_str());
   }
   return over == 0 ? 0 : 1;
