@@ -50,9 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int status = blockcheck::runCommand(args, {in, out, err, false, true, 100});
 
   const auto task = fuzzing::toolTask(taskBytes);
-  const auto read = taskfiles::readAnswer(answerBytes);
+  if (!task) {
+    if (status != blockcheck::trouble) fuzzing::fault("an unreadable task must give status 2", input, out.str());
+    return 0;
+  }
+  // A field of N x N cells holds at most N * N blocks.
+  const auto read = taskfiles::readAnswer(answerBytes, std::int64_t{task->n} * task->n);
   const auto* answer = std::get_if<taskfiles::Answer>(&read);
-  if (!task || answer == nullptr) {
+  if (answer == nullptr) {
     if (status != blockcheck::trouble) fuzzing::fault("an unreadable task or answer must give status 2", input, out.str());
     return 0;
   }

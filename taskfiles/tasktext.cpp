@@ -412,6 +412,7 @@ std::variant<Answer, TextError> parseAnswer(Scanner& scanner, std::int64_t maxBl
 ByteSource bytesSource(std::string_view bytes) {
   return [bytes](char* buffer, std::size_t size) mutable -> std::ptrdiff_t {
     const std::size_t count = std::min(size, bytes.size());
+    if (count == 0) return 0;  // an empty view may have no data pointer at all
     std::memcpy(buffer, bytes.data(), count);
     bytes.remove_prefix(count);
     return static_cast<std::ptrdiff_t>(count);
