@@ -243,10 +243,105 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
   return target;
 }
 
+// The candidates of a list that a block of the grid overlaps, given the
+// corners of the grid's blocks: only the part of the list near one of them
+// is looked at.
+std::int32_t countTaken(const Field& field, const CandidateList& list, const std::int32_t* cornerX,
+                        const std::int32_t* cornerY, std::int32_t cornerCount) {
+  const std::int32_t k = field.k;
+  std::int32_t xLo = maxFieldSize;
+  std::int32_t xHi = -1;
+  std::int32_t yLo = maxFieldSize;
+  std::int32_t yHi = -1;
+  for (std::int32_t q = 0; q < cornerCount; ++q) {
+    if (list.xs[0] > cornerX[q] + k - 1 || list.xs[list.xCount - 1] < cornerX[q] - k + 1 ||
+        list.ys[0] > cornerY[q] + k - 1 || list.ys[list.yCount - 1] < cornerY[q] - k + 1) {
+      continue;
+    }
+    xLo = std::min(xLo, cornerX[q] - k + 1);
+    xHi = std::max(xHi, cornerX[q] + k - 1);
+    yLo = std::min(yLo, cornerY[q] - k + 1);
+    yHi = std::max(yHi, cornerY[q] + k - 1);
+  }
+  if (xHi < 0) return 0;
+  const std::int32_t xEnd = firstAtLeast(list.xs, list.xCount, xHi + 1);
+  const std::int32_t yBegin = firstAtLeast(list.ys, list.yCount, yLo);
+  const std::int32_t yEnd = firstAtLeast(list.ys, list.yCount, yHi + 1);
+  std::int32_t taken = 0;
+  for (std::int32_t xi = firstAtLeast(list.xs, list.xCount, xLo); xi < xEnd; ++xi) {
+    const std::int32_t* const row = field.occupancyGrid[list.xs[xi]];
+    for (std::int32_t yi = yBegin; yi < yEnd; ++yi) taken += row[list.ys[yi]] > 0 ? 1 : 0;
+  }
+  return taken;
+}
+
+// The first path of the order of trial: every level, tallest first, at its
+// first free candidate. When it reaches the lowest level, that is the first
+// complete placement, found at the cost of one walk per level; otherwise it
+// takes its blocks back and says no.
+bool placeFirstFree(Field& field, std::int32_t j) {
+  const std::int32_t k = field.k;
+  std::int32_t placedSlot[tableSize];
+  std::int32_t anchorX[tableSize];
+  std::int32_t anchorY[tableSize];
+  std::int32_t placedCount = 0;
+  for (std::int32_t slot = j; slot >= 1; --slot) {
+    LevelInfo& level = field.levelTable[slot];
+    if (level.xSpan == k && level.ySpan == k) continue;  // pre-placed
+    const Range xs = candidates(field, level.x, level.xSpan);
+    const Range ys = candidates(field, level.y, level.ySpan);
+    bool found = false;
+    for (std::int32_t cx = skipLow(field.xProfile, k, level.h, xs.lo, xs.hi); cx <= xs.hi && !found;
+         cx = skipLow(field.xProfile, k, level.h, cx + 1, xs.hi)) {
+      for (std::int32_t cy = skipLow(field.yProfile, k, level.h, ys.lo, ys.hi); cy <= ys.hi;
+           cy = skipLow(field.yProfile, k, level.h, cy + 1, ys.hi)) {
+        if (taskfiles::searchBudgetSpent()) break;
+        if (field.occupancyGrid[cx][cy] > 0) continue;
+        markWindow(field, cx, cy, +1);
+        placedSlot[placedCount] = slot;
+        anchorX[placedCount] = level.x;
+        anchorY[placedCount] = level.y;
+        ++placedCount;
+        level.x = cx;
+        level.y = cy;
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      while (placedCount > 0) {
+        --placedCount;
+        LevelInfo& placed = field.levelTable[placedSlot[placedCount]];
+        markWindow(field, placed.x, placed.y, -1);
+        placed.x = anchorX[placedCount];
+        placed.y = anchorY[placedCount];
+      }
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-bool searchLevels(Field& field, std::int32_t j) {
+bool searchLevels(Field& field, std::int32_t j) { return placeFirstFree(field, j) || searchWithJumps(field, j); }
+
+bool searchWithJumps(Field& field, std::int32_t j) {
   const std::int32_t k = field.k;
+  // The grid holds the pre-placed blocks: those of the levels fixed on both
+  // axes.
+  std::int32_t fixedX[tableSize];
+  std::int32_t fixedY[tableSize];
+  std::int32_t fixedCount = 0;
+  for (std::int32_t slot = 1; slot <= field.levelCount; ++slot) {
+    const LevelInfo& level = field.levelTable[slot];
+    if (level.xSpan == k && level.ySpan == k && field.occupancyGrid[level.x][level.y] > 0) {
+      fixedX[fixedCount] = level.x;
+      fixedY[fixedCount] = level.y;
+      ++fixedCount;
+    }
+  }
+
   SearchState state;
   state.depthCount = 0;
   for (std::int32_t slot = j; slot >= 1; --slot) {
@@ -258,13 +353,10 @@ bool searchLevels(Field& field, std::int32_t j) {
     CandidateList& list = state.lists[d];
     list.xCount = listAxis(field.xProfile, k, level.h, candidates(field, level.x, level.xSpan), list.xs);
     list.yCount = listAxis(field.yProfile, k, level.h, candidates(field, level.y, level.ySpan), list.ys);
+    if (list.xCount == 0 || list.yCount == 0) return false;  // this level has no corner at all
     // Candidates overlapping a pre-placed block never come free.
-    std::int32_t free = 0;
-    for (std::int32_t xi = 0; xi < list.xCount; ++xi) {
-      const std::int32_t* const row = field.occupancyGrid[list.xs[xi]];
-      for (std::int32_t yi = 0; yi < list.yCount; ++yi) free += row[list.ys[yi]] == 0 ? 1 : 0;
-    }
-    if (free == 0) return false;  // this level has no corner whatever the others take
+    const std::int32_t free = list.xCount * list.yCount - countTaken(field, list, fixedX, fixedY, fixedCount);
+    if (free == 0) return false;
     state.freeCount[d] = free;
     clearSet(state.takers[d]);
   }

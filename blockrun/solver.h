@@ -91,11 +91,21 @@ bool tryPlace(Field& field, std::int32_t a, std::int32_t b);
 
 // Places the levels of slots j..1, tallest first, each at the first corner
 // in its order of trial that leads to a complete placement; on failure leaves
-// the grid and the records as they were. It passes over what cannot hold a
-// complete placement: a corner that leaves a later level no free candidate,
-// and the corners of every level that a failure further down shows to be
-// irrelevant to it.
+// the grid and the records as they were. The grid holds the blocks of the
+// levels fixed on both axes, or nothing. It first walks the first path of
+// the order of trial (each level at its first free candidate), which is the
+// answer whenever it reaches the lowest level; otherwise searchWithJumps.
 bool searchLevels(Field& field, std::int32_t j);
+
+// The same search over the whole order of trial, passing over what cannot
+// hold a complete placement: each level's candidates are listed once; a
+// corner that leaves some later level no free candidate is taken back at
+// once (forward checking); and when a level runs out of candidates the
+// search jumps straight back to the deepest level among the reasons
+// (conflict-directed backjumping): the levels that took its candidates,
+// those that took the rest of a later level's candidates where one of its
+// own corners took the others, and the reasons handed up from below.
+bool searchWithJumps(Field& field, std::int32_t j);
 
 // Checks that the placed blocks show exactly both profiles.
 Verdict verifyPlacement(Field& field);

@@ -15,7 +15,7 @@ using blockrun::Verdict;
 
 namespace {
 
-void markWindow(Field& field, std::int32_t a, std::int32_t b, std::int32_t d) {
+void markBlock(Field& field, std::int32_t a, std::int32_t b, std::int32_t d) {
   const std::int32_t k = field.k;
   const std::int32_t last = field.n - 1;
   const std::int32_t rowEnd = std::min(a + k - 1, last);
@@ -26,11 +26,11 @@ void markWindow(Field& field, std::int32_t a, std::int32_t b, std::int32_t d) {
   }
 }
 
-bool tryPlace(Field& field, std::int32_t a, std::int32_t b) {
+bool placeBlock(Field& field, std::int32_t a, std::int32_t b) {
   const std::int32_t corner = field.n - field.k;
   if (a < 0 || b < 0 || a > corner || b > corner) return false;
   if (field.occupancyGrid[a][b] > 0) return false;
-  markWindow(field, a, b, +1);
+  markBlock(field, a, b, +1);
   return true;
 }
 
@@ -83,9 +83,9 @@ bool searchLevels(Field& field, std::int32_t j, Budget& budget) {
       }
       level.x = cx;
       level.y = cy;
-      if (tryPlace(field, cx, cy)) {
+      if (placeBlock(field, cx, cy)) {
         if (searchLevels(field, j - 1, budget)) return true;
-        markWindow(field, cx, cy, -1);
+        markBlock(field, cx, cy, -1);
       }
     }
     level.y = anchorY;
@@ -100,7 +100,7 @@ Verdict placeLevels(Field& field, Budget& budget) {
   const std::int32_t k = field.k;
   for (std::int32_t j = 1; j <= field.levelCount; ++j) {
     const LevelInfo& level = field.levelTable[j];
-    if (level.xSpan == k && level.ySpan == k && !tryPlace(field, level.x, level.y)) return Verdict::no;
+    if (level.xSpan == k && level.ySpan == k && !placeBlock(field, level.x, level.y)) return Verdict::no;
   }
   if (!searchLevels(field, field.levelCount, budget)) return Verdict::no;
   return blockrun::verifyPlacement(field);
@@ -149,6 +149,21 @@ std::string solvePruned(std::int32_t n, std::int32_t k, std::span<const std::int
                         std::span<const std::int32_t> yValues) {
   auto field = std::make_unique<Field>();
   return answerBytes(*field, blockrun::solve(*field, n, k, xValues, yValues));
+}
+
+std::string solveWithJumps(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
+                           std::span<const std::int32_t> yValues) {
+  auto field = std::make_unique<Field>();
+  if (readTask(*field, n, k, xValues, yValues) == Verdict::no) return answerBytes(*field, Verdict::no);
+  for (std::int32_t r = 0; r < field->n; ++r) std::fill_n(field->occupancyGrid[r], field->n, 0);
+  for (std::int32_t j = 1; j <= field->levelCount; ++j) {
+    const LevelInfo& level = field->levelTable[j];
+    if (level.xSpan == k && level.ySpan == k && !blockrun::tryPlace(*field, level.x, level.y)) {
+      return answerBytes(*field, Verdict::no);
+    }
+  }
+  if (!blockrun::searchWithJumps(*field, field->levelCount)) return answerBytes(*field, Verdict::no);
+  return answerBytes(*field, blockrun::verifyPlacement(*field));
 }
 
 }  // namespace blockrunliteral

@@ -42,4 +42,9 @@ std::optional<std::string> solve(std::int32_t n, std::int32_t k, std::span<const
 std::string solvePruned(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
                         std::span<const std::int32_t> yValues);
 
+// The same task through the solver's jumping search alone, without its walk
+// down the first path first.
+std::string solveWithJumps(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
+                           std::span<const std::int32_t> yValues);
+
 }  // namespace blockrunliteral

@@ -157,6 +157,7 @@ void expectSameBytes(const Profiles& p, std::int64_t trials, Tally& tally, const
   }
   ++tally.compared;
   ASSERT_EQ(blockrunliteral::solvePruned(p.n, p.k, p.x, p.y), *literal) << label << ": " << describe(p);
+  ASSERT_EQ(blockrunliteral::solveWithJumps(p.n, p.k, p.x, p.y), *literal) << label << ", jumps alone: " << describe(p);
 }
 
 // Runs count tasks of every family from seed; most must be compared.
@@ -180,16 +181,17 @@ TEST(BlockrunSideBySide, CounterexampleOfTheSimplerJumpKeepsItsAnswer) {
   const std::string expected = "6\r\n0 6 2\r\n0 0 9\r\n6 1 10\r\n0 3 17\r\n4 5 22\r\n3 1 28\r\n";
   EXPECT_EQ(blockrunliteral::solve(p.n, p.k, p.x, p.y, 1'000'000), expected);
   EXPECT_EQ(blockrunliteral::solvePruned(p.n, p.k, p.x, p.y), expected);
+  EXPECT_EQ(blockrunliteral::solveWithJumps(p.n, p.k, p.x, p.y), expected);
 }
 
 TEST(BlockrunSideBySide, SmallFields) {
   // Where the literal search is cheap enough to finish nearly every task.
-  compareMany(1101, 6000, 12, 200'000);
+  compareMany(1101, 20000, 12, 200'000);
 }
 
-TEST(BlockrunSideBySide, MiddleFields) { compareMany(1102, 3000, 40, 50'000); }
+TEST(BlockrunSideBySide, MiddleFields) { compareMany(1102, 8000, 40, 50'000); }
 
-TEST(BlockrunSideBySide, LargeFields) { compareMany(1103, 1500, 100, 50'000); }
+TEST(BlockrunSideBySide, LargeFields) { compareMany(1103, 3000, 100, 50'000); }
 
 TEST(BlockrunSideBySide, DISABLED_ManyMoreTasks) {
   // The same comparison at a larger scale, for a run by hand.
