@@ -1,9 +1,10 @@
 # bash completion for the blocksolvers programs.
 #
 # blockrun, blockcomb and blockset take no arguments, so nothing is offered
-# after them. blockcheck, blocksolve and blockgen complete their long options,
-# read from their own --help (so a new option needs no change here), the
-# values of the options that take a word, and file names for the operands.
+# after them. blockcheck, blocksolve, blockgen and blockbatch complete their
+# long options, read from their own --help (so a new option needs no change
+# here), the values of the options that take a word, and file names for the
+# operands.
 # The same file is installed under each program's name in
 # share/bash-completion/completions, where bash-completion looks for it.
 
@@ -35,8 +36,10 @@ _blocksolvers_complete() {
   elif [[ $prev == --* ]]; then
     # An option that takes its value as the next word.
     case $prev in
-      --svg) option=$prev value=$cur ;;
-      --time-limit | --size | --block | --blocks | --heights | --hidden | --seed) return 0 ;;
+      --svg | --csv | --json | --keep | --blockcomb-dir | --programs | --blockcomb-isolation)
+        option=$prev value=$cur
+        ;;
+      --time-limit | --size | --block | --blocks | --heights | --hidden | --seed | --jobs) return 0 ;;
     esac
   fi
   case $option in
@@ -44,9 +47,27 @@ _blocksolvers_complete() {
       mapfile -t COMPREPLY < <(compgen -W "auto always never" -- "$value")
       return 0
       ;;
-    --svg)
+    --svg | --csv | --json)
       mapfile -t COMPREPLY < <(compgen -f -- "$value")
       compopt -o filenames 2>/dev/null
+      return 0
+      ;;
+    --keep | --blockcomb-dir)
+      mapfile -t COMPREPLY < <(compgen -d -- "$value")
+      compopt -o filenames 2>/dev/null
+      return 0
+      ;;
+    --blockcomb-isolation)
+      mapfile -t COMPREPLY < <(compgen -W "auto mount-namespace user-namespace lock" -- "$value")
+      return 0
+      ;;
+    --programs)
+      # A comma-separated list: the names after the last comma, each offered
+      # with the list before it.
+      local before="" last=$value
+      [[ $value == *,* ]] && before=${value%,*}, last=${value##*,}
+      mapfile -t COMPREPLY < <(compgen -P "$before" -W "blockrun blockcomb blockset blocksolve" -- "$last")
+      compopt -o nospace 2>/dev/null
       return 0
       ;;
     --?*)
@@ -70,5 +91,5 @@ _blocksolvers_no_arguments() {
   return 0
 }
 
-complete -F _blocksolvers_complete blockcheck blocksolve blockgen
+complete -F _blocksolvers_complete blockcheck blocksolve blockgen blockbatch
 complete -F _blocksolvers_no_arguments blockrun blockcomb blockset

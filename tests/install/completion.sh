@@ -52,6 +52,11 @@ expect "other.svg" blockcheck --svg ot
 expect $'BLOCK.IN\nBLOCK.OUT' blockcheck BLOCK.
 expect "tasks" blocksolve ta
 expect "BLOCK.IN" blockgen --seed 5 BLOCK.I
+expect "--blockcomb-isolation" blockbatch --blockcomb-is
+expect $'lock' blockbatch --blockcomb-isolation l
+expect $'blockrun,blockset\nblockrun,blocksolve' blockbatch --programs blockrun,blocks
+expect "tasks" blockbatch --keep t
+expect "" blockbatch --jobs ""
 expect "" blockrun ""
 expect "" blockset B
 expect "" blockcomb --

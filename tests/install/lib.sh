@@ -56,7 +56,7 @@ solve_example() {
 # "<program> VERSION".
 check_versions() {
   local bindir=$1 version=$2 p out
-  for p in blockcheck blocksolve blockgen; do
+  for p in blockcheck blocksolve blockgen blockbatch; do
     out=$("$bindir/$p" --version 2>&1)
     [ "$out" = "$p $version" ] || fail "$p --version printed '$out', expected '$p $version'"
   done
