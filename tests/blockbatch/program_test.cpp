@@ -4,8 +4,12 @@
 // each other's files, with a private mount and under the lock.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -531,6 +535,78 @@ TEST(BlockbatchProgram, MissingBlockcombDirectory) {
   EXPECT_EQ(tableRows(result.out),
             (std::vector<std::string>{t + "|blockcomb|not run|-|" + why, t + "|blockrun|answer valid|1"}));
   EXPECT_EQ(result.err, "blockbatch: " + why + "\n");
+}
+
+// An interrupted batch kills its runs, writes no CSV, leaves no file in
+// blockcomb's directory and ends with 128 + the signal.
+TEST(BlockbatchProgram, InterruptedBatchCleansUp) {
+  TempDir dir;
+  dir.write("t.in", overviewTask);
+  const std::string pidFile = (dir / "sleep.pid").string();
+  // blockbatch is the stub's parent: it starts every program itself.
+  writeScript(dir / "blockcomb", "sleep 30 &\necho $! > " + pidFile + "\nkill -INT $PPID\nwait\n");
+  RunResult result = batch({"--programs", (dir / "blockcomb").string(), "--blockcomb-dir", BLOCKCOMB_DIR,
+                            "--blockcomb-isolation", "lock", "--csv", (dir / "o.csv").string(),
+                            (dir / "t.in").string(), (dir / "t.in").string()},
+                           {}, 20);
+  EXPECT_EQ(result.exitStatus, 128 + SIGINT);
+  EXPECT_EQ(result.err, "blockbatch: interrupted after 0 of 2 runs; no CSV or JSON file written\n");
+  EXPECT_FALSE(dir.exists("o.csv"));
+  EXPECT_TRUE(fs::is_empty(BLOCKCOMB_DIR));
+  std::ifstream pidIn(pidFile);
+  pid_t sleeper = 0;
+  ASSERT_TRUE(pidIn >> sleeper);
+  std::ifstream stat("/proc/" + std::to_string(sleeper) + "/stat");
+  std::string pid, name, state;
+  EXPECT_TRUE(!(stat >> pid >> name >> state) || state == "Z") << "sleep " << sleeper << " still runs";
+}
+
+// With standard error on a terminal, a progress line is drawn there and
+// cleared before every row and at the end; the table stays clean.
+TEST(BlockbatchProgram, ProgressLineOnATerminal) {
+  TempDir dir;
+  for (const char* name : {"a.in", "b.in", "c.in"}) dir.write(name, overviewTask);
+  writeScript(dir / "slow", "sleep 0.4\nprintf 'NO' > BLOCK.OUT\n");
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  std::vector<std::string> args = {blockbatch.string(), "--jobs", "1", "--programs", (dir / "slow").string(),
+                                   (dir / "a.in").string(), (dir / "b.in").string(), (dir / "c.in").string()};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, 0);
+    dup2(out[1], 1);
+    dup2(slave, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(slave);
+  std::string table, progress;
+  char buffer[4096];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) table.append(buffer, static_cast<std::size_t>(got));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // The terminal's side ends with EIO once the child has gone.
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) progress.append(buffer, static_cast<std::size_t>(got));
+  close(out[0]);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(tableRows(table).size(), 3u) << table;
+  EXPECT_EQ(table.find('\033'), std::string::npos);
+  EXPECT_NE(progress.find("\r\033[Kblockbatch: 0/3 runs, 0 FAULTY, 0 failed, 0:00 elapsed"), std::string::npos)
+      << progress;
+  EXPECT_NE(progress.find("/3 runs, 0 FAULTY, 0 failed, 0:00 elapsed, about 0:0"), std::string::npos) << progress;
+  ASSERT_GE(progress.size(), 4u);
+  EXPECT_EQ(progress.substr(progress.size() - 4), "\r\033[K");
 }
 
 }  // namespace
