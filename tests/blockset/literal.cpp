@@ -4,6 +4,9 @@
 
 #include "tests/blockset/literal.h"
 
+#include <cstdlib>
+#include <vector>
+
 namespace blocksetliteral {
 
 namespace {
@@ -73,8 +76,7 @@ bool literalFits(const Field& field, std::uint8_t x, std::uint8_t y, std::uint8_
   return true;
 }
 
-void literalWriteAnswer(Search& search, const Field& field) {
-  std::string& out = search.result.bytes;
+void literalWriteAnswer(std::string& out, const Field& field) {
   out = std::to_string(field.levelCount) + "\r\n";
   for (int i = field.levelCount; i >= 1; --i) {
     const LevelRecord& record = field.levels[i];
@@ -106,7 +108,7 @@ bool literalTryCorners(Search& search, Field& field, std::uint8_t d, CornerRange
 
 bool literalPlaceLevel(Search& search, Field& field, std::uint8_t d) {
   if (d == field.levelCount + 1) {
-    literalWriteAnswer(search, field);
+    literalWriteAnswer(search.result.bytes, field);
     search.result.finished = true;
     return true;
   }
@@ -121,7 +123,97 @@ bool literalPlaceLevel(Search& search, Field& field, std::uint8_t d) {
   return false;
 }
 
+// The forward-checking search: every level's corners that pass the
+// profile test, and for each the number of placed blocks overlapping it.
+struct Corner {
+  std::uint8_t x, y;
+};
+
+struct Checked {
+  long trialsLeft = 0;
+  LiteralResult result;
+  std::vector<std::vector<Corner>> corners;    // per level, in order of trial
+  std::vector<std::vector<int>> overlappedBy;  // per level and corner
+  std::vector<int> free;                       // per level: corners overlapped by none
+};
+
+bool overlaps(const Field& field, Corner a, Corner b) {
+  return std::abs(a.x - b.x) < field.k && std::abs(a.y - b.y) < field.k;
+}
+
+// Adds step (1 or -1) to the count of every corner of the lower levels that
+// the block at c overlaps. True when every lower level keeps a free corner.
+bool mark(Checked& search, const Field& field, int d, Corner c, int step) {
+  bool everyLevelKeepsOne = true;
+  for (int j = d + 1; j <= field.levelCount; ++j) {
+    for (std::size_t i = 0; i < search.corners[j].size(); ++i) {
+      if (!overlaps(field, c, search.corners[j][i])) continue;
+      int& count = search.overlappedBy[j][i];
+      if (count == 0) --search.free[j];
+      count += step;
+      if (count == 0) ++search.free[j];
+    }
+    if (search.free[j] == 0) everyLevelKeepsOne = false;
+  }
+  return everyLevelKeepsOne;
+}
+
+bool checkedPlaceLevel(Checked& search, Field& field, int d) {
+  if (d == field.levelCount + 1) {
+    literalWriteAnswer(search.result.bytes, field);
+    search.result.finished = true;
+    return true;
+  }
+  for (std::size_t i = 0; i < search.corners[d].size(); ++i) {
+    if (search.overlappedBy[d][i] != 0) continue;
+    if (search.trialsLeft <= 0) return true;
+    --search.trialsLeft;
+    ++search.result.trials;
+    const Corner c = search.corners[d][i];
+    field.levels[d].x = c.x;
+    field.levels[d].y = c.y;
+    const bool goOn = mark(search, field, d, c, 1);
+    if (goOn && checkedPlaceLevel(search, field, d + 1)) return true;
+    mark(search, field, d, c, -1);
+    field.levels[d].x = 0;
+    field.levels[d].y = 0;
+  }
+  return false;
+}
+
 }  // namespace
+
+LiteralResult placeWithForwardChecking(Field field, long budget) {
+  Checked search;
+  search.trialsLeft = budget;
+  search.corners.resize(static_cast<std::size_t>(field.levelCount) + 1);
+  search.overlappedBy.resize(search.corners.size());
+  search.free.resize(search.corners.size());
+  bool everyLevelHasOne = true;
+  for (int d = 1; d <= field.levelCount; ++d) {
+    const std::int8_t h = field.levels[d].h;
+    const CornerRange xr = literalCornerRange(field.xProfile, field.n, field.k, h);
+    const CornerRange yr = literalCornerRange(field.yProfile, field.n, field.k, h);
+    for (int x = xr.lo; x <= xr.hi; ++x) {
+      for (int y = yr.lo; y <= yr.hi; ++y) {
+        if (cellsAtLeast(field.xProfile, static_cast<std::uint8_t>(x), h) >= field.k &&
+            cellsAtLeast(field.yProfile, static_cast<std::uint8_t>(y), h) >= field.k)
+          search.corners[d].push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)});
+      }
+    }
+    search.overlappedBy[d].assign(search.corners[d].size(), 0);
+    search.free[d] = static_cast<int>(search.corners[d].size());
+    if (search.corners[d].empty()) everyLevelHasOne = false;
+  }
+  // False from level 1: its corners are exhausted (a spent budget and an
+  // answer both give true).
+  if (!everyLevelHasOne || !checkedPlaceLevel(search, field, 1)) {
+    search.result.bytes = "NO\r\n";
+    search.result.finished = true;
+  }
+  if (!search.result.finished) search.result.bytes.clear();
+  return search.result;
+}
 
 LiteralResult placeLiterally(Field field, long budget) {
   Search search;

@@ -22,4 +22,11 @@ struct LiteralResult {
 // most budget trials.
 LiteralResult placeLiterally(blockset::Field field, long budget);
 
+// A second, plainer pruned search for tasks the literal one does not finish:
+// the same order of trial with forward checking alone (a corner no taller
+// block overlaps is tried; after placing it, every lower level must keep a
+// corner), going back one level at a time. Written apart from the program's
+// search, with none of its tables, to check it where nothing else can.
+LiteralResult placeWithForwardChecking(blockset::Field field, long budget);
+
 }  // namespace blocksetliteral

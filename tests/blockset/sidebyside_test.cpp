@@ -1,6 +1,8 @@
 // The pruned search against the literal one, task by task: on every task the
 // literal search finishes fast, blockset's whole run in the current
-// directory must leave exactly the bytes the literal search gives.
+// directory must leave exactly the bytes the literal search gives. The few
+// it does not finish are checked against the plainer pruned search of the
+// tests where that one finishes.
 
 #include <unistd.h>
 
@@ -47,7 +49,8 @@ testsupport::TempDir* BlocksetSideBySide::dir = nullptr;
 fs::path BlocksetSideBySide::saved;
 
 struct Comparison {
-  bool compared = false;  // false when the literal search did not finish
+  bool compared = false;  // false when neither reference search finished
+  bool byForwardChecking = false;  // the plainer pruned search gave the reference
   std::string literal, pruned;
   long trials = 0;
 };
@@ -64,7 +67,13 @@ Comparison compare(const std::string& text) {
     if (blockset::readLevels(taskFiles, field).ended()) {
       result.literal = testsupport::readFile("LITERAL.OUT").value_or("(none)");
     } else {
-      const blocksetliteral::LiteralResult literal = blocksetliteral::placeLiterally(field, literalBudget);
+      blocksetliteral::LiteralResult literal = blocksetliteral::placeLiterally(field, literalBudget);
+      // Where the literal search takes too long, the plainer pruned one
+      // stands in for it.
+      if (!literal.finished) {
+        literal = blocksetliteral::placeWithForwardChecking(field, literalBudget);
+        result.byForwardChecking = true;
+      }
       if (!literal.finished) return result;
       result.literal = literal.bytes;
       result.trials = literal.trials;
@@ -162,19 +171,23 @@ const std::vector<Family> families = {
 TEST_F(BlocksetSideBySide, RandomTasksGiveTheLiteralBytes) {
   std::mt19937 rng(11011);
   for (const Family& family : families) {
-    int compared = 0, answered = 0;
+    int literal = 0, checked = 0, answered = 0;
     for (int t = 0; t < family.tasks; ++t) {
       const std::string text = family.make(rng);
       const Comparison c = compare(text);
       if (!c.compared) continue;
-      ++compared;
+      ++(c.byForwardChecking ? checked : literal);
       if (c.literal != "NO\r\n") ++answered;
-      ASSERT_EQ(c.pruned, c.literal) << family.name << " task " << t << ":\n" << text;
+      ASSERT_EQ(c.pruned, c.literal) << family.name << " task " << t
+                                     << (c.byForwardChecking ? " (against forward checking)" : "") << ":\n"
+                                     << text;
     }
-    // Nearly all finish, and the answers are not all NO.
-    EXPECT_GE(compared, family.tasks * 9 / 10) << family.name;
-    EXPECT_GT(answered, compared / 100) << family.name;
-    std::printf("%-18s %5d of %5d compared, %5d answered\n", family.name, compared, family.tasks, answered);
+    // Nearly all are compared with the literal search, and the answers are
+    // not all NO.
+    EXPECT_GE(literal, family.tasks * 9 / 10) << family.name;
+    EXPECT_GT(answered, (literal + checked) / 100) << family.name;
+    std::printf("%-18s %5d tasks: %5d against the literal search, %3d against forward checking, %5d answered\n",
+                family.name, family.tasks, literal, checked, answered);
   }
 }
 
