@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
 
   std::vector<Found> slowest;
   long answered = 0, over = 0;
-  double total = 0, totalSearch = 0, maxSearch = 0;
+  double total = 0, totalSearch = 0, maxSearch = 0, maxRun = 0;
   static blockset::SearchState state;
   for (long i = 0; i < tasks; ++i) {
     std::string family;
@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
     total += seconds;
     totalSearch += searchSeconds;
     maxSearch = std::max(maxSearch, searchSeconds);
+    maxRun = std::max(maxRun, seconds);
     const std::string out = readAll("BLOCK.OUT");
     if (status != 1) std::printf("task %ld: exit status %d\n", i, status);
     if (out != "NO\r\n") ++answered;
@@ -197,9 +198,9 @@ int main(int argc, char** argv) {
   fs::current_path(saved);
   fs::remove_all(folder);
 
-  std::printf("%ld tasks, seed %llu: %ld answered, %ld over %.3f s, mean %.1f us (search alone %.1f us, at most %.1f us)\n",
+  std::printf("%ld tasks, seed %llu: %ld answered, %ld over %.3f s, mean %.1f us, at most %.1f us (search alone %.1f us, at most %.1f us)\n",
               tasks, static_cast<unsigned long long>(seed), answered, over, limit,
-              1e6 * total / static_cast<double>(tasks), 1e6 * totalSearch / static_cast<double>(tasks), 1e6 * maxSearch);
+              1e6 * total / static_cast<double>(tasks), 1e6 * maxRun, 1e6 * totalSearch / static_cast<double>(tasks), 1e6 * maxSearch);
   std::printf("slowest searches:\n");
   for (const Found& f : slowest) {
     std::printf("  task %ld (%s): search %.1f us, run %.1f us, first line %s", f.index, f.family.c_str(),
