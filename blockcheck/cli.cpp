@@ -32,10 +32,15 @@ constexpr const char* usageText =
     "  --color[=WHEN]   colour the drawing: auto (the default: when standard\n"
     "                   output is a terminal and NO_COLOR is not set), always\n"
     "                   (also --color alone) or never\n"
+    "  --json           write the verdict, every fault and the counts as one\n"
+    "                   JSON object on standard output\n"
+    "  --quiet          print no verdict and no note; the exit status tells\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
     "Options that take a value accept --opt VALUE and --opt=VALUE.\n"
+    "A task whose lines end in LF alone, or mix LF and CR LF, gets a note on\n"
+    "standard error: the three solvers read such a file differently.\n"
     "\n"
     "Exit status: 0 the answer is valid, 1 it has a fault, 2 usage error, a\n"
     "file that cannot be read or written, or malformed text, 3 the answer is NO.\n";
@@ -43,6 +48,8 @@ constexpr const char* usageText =
 struct Options {
   bool all = false;
   bool show = false;
+  bool json = false;
+  bool quiet = false;
   std::optional<std::string> svgFile;
   enum class Colour { automatic, always, never } colour = Colour::automatic;
   std::vector<std::string> files;
@@ -57,6 +64,83 @@ std::optional<Options::Colour> colourOf(const std::string& when) {
 
 std::string shownName(const std::string& name) { return name == "-" ? "<stdin>" : name; }
 
+// A JSON string: quotes, backslashes and control bytes escaped; bytes that
+// are not valid UTF-8 (a file name may hold any) become U+FFFD.
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c < 0x20) {
+      static constexpr char hex[] = "0123456789abcdef";
+      out += c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else {
+      // The length of the sequence a lead byte starts, and its smallest value.
+      const std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+      bool valid = length != 0 && length < 5 && i + length <= text.size();
+      std::uint32_t value = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+      for (std::size_t j = 1; valid && j < length; ++j) {
+        const auto follow = static_cast<unsigned char>(text[i + j]);
+        valid = (follow & 0xC0) == 0x80;
+        value = value << 6 | (follow & 0x3F);
+      }
+      valid = valid && !(length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) &&
+              !(length == 4 && (value < 0x10000 || value > 0x10FFFF));
+      if (valid) {
+        out.append(text.substr(i, length));
+        i += length;
+      } else {
+        out += "\\ufffd";
+        ++i;
+      }
+    }
+  }
+  return out + "\"";
+}
+
+const char* kindName(taskfiles::FaultKind kind) {
+  switch (kind) {
+    case taskfiles::FaultKind::height: return "height";
+    case taskfiles::FaultKind::outside: return "outside";
+    case taskfiles::FaultKind::overlap: return "overlap";
+    case taskfiles::FaultKind::count: return "count";
+    case taskfiles::FaultKind::column: return "column";
+    case taskfiles::FaultKind::row: return "row";
+  }
+  return "";
+}
+
+// How the task's lines end, for the note and for --json.
+const char* lineEndName(const taskfiles::LineEnds& ends) {
+  if (ends.lf && ends.crlf) return "mixed";
+  if (ends.lf) return "lf";
+  if (ends.crlf) return "crlf";
+  return "none";
+}
+
+// The note for a task whose line ends the three solvers read differently,
+// or nothing.
+std::optional<std::string> lineEndNote(const taskfiles::LineEnds& ends, const std::string& name) {
+  if (ends.lf && !ends.crlf) {
+    return "blockcheck: note: " + name +
+           " ends its lines with LF alone, not CR LF: blockrun reads it as one line (and answers NO), blockset "
+           "reads every height after the first line as 0, blockcomb reads it right; unix2dos converts it";
+  }
+  if (ends.lf) {
+    return "blockcheck: note: " + name +
+           " mixes CR LF and LF alone: blockrun and blockset end no line at a lone LF, so they misread the lines "
+           "around it, blockcomb reads it right; unix2dos converts it";
+  }
+  return std::nullopt;
+}
+
 // A file closed when the object goes away.
 struct Descriptor {
   int fd = -1;
@@ -65,12 +149,18 @@ struct Descriptor {
   }
 };
 
+// Why a file could not be read, for the message and for --json.
+struct ReadFailure {
+  std::string file;
+  std::optional<taskfiles::TextError> text;  // a malformed text; otherwise the file failed
+  std::string message;                       // as written on standard error
+};
+
 // Reads a task or an answer from the file name (standard input for "-") with
-// read, which parses it as it arrives. On failure writes the message and
-// gives nothing.
+// read, which parses it as it arrives.
 template <typename Read>
 auto readText(const std::string& name, const Surroundings& io, Read&& read)
-    -> std::optional<std::variant_alternative_t<0, decltype(read(taskfiles::ByteSource{}))>> {
+    -> std::variant<std::variant_alternative_t<0, decltype(read(taskfiles::ByteSource{}))>, ReadFailure> {
   Descriptor file;
   taskfiles::ByteSource source;
   if (name == "-") {
@@ -78,21 +168,63 @@ auto readText(const std::string& name, const Surroundings& io, Read&& read)
   } else {
     file.fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (file.fd < 0) {
-      io.err << "blockcheck: cannot read " << name << ": " << std::strerror(errno) << "\n";
-      return std::nullopt;
+      return ReadFailure{name, std::nullopt, "blockcheck: cannot read " + name + ": " + std::strerror(errno)};
     }
     source = taskfiles::descriptorSource(file.fd);
   }
   auto result = read(source);
   if (auto* error = std::get_if<taskfiles::TextError>(&result)) {
     if (error->kind == taskfiles::TextErrorKind::text) {
-      io.err << taskfiles::describe(*error, shownName(name)) << "\n";
-    } else {
-      io.err << "blockcheck: cannot read " << shownName(name) << ": " << error->what << "\n";
+      return ReadFailure{shownName(name), *error, taskfiles::describe(*error, shownName(name))};
     }
-    return std::nullopt;
+    return ReadFailure{shownName(name), std::nullopt, "blockcheck: cannot read " + shownName(name) + ": " + error->what};
   }
   return std::move(std::get<0>(result));
+}
+
+// The JSON object of a file that could not be read.
+std::string failureJson(const ReadFailure& failure) {
+  std::string json = "{\"verdict\":\"error\",\"status\":2,\"error\":{\"file\":" + jsonString(failure.file);
+  if (failure.text) {
+    json += ",\"line\":" + std::to_string(failure.text->line) + ",\"column\":" + std::to_string(failure.text->column) +
+            ",\"message\":" + jsonString(failure.text->what);
+  } else {
+    json += ",\"message\":" + jsonString(failure.message);
+  }
+  return json + "}}\n";
+}
+
+// The JSON object of a verdict: the files, the verdict and status, the
+// sizes, the counts and every fault with what it is about.
+std::string verdictJson(const std::string& taskName, const std::string& answerName, const taskfiles::Task& task,
+                        const taskfiles::Answer& answer, const std::vector<taskfiles::Fault>& faults, int status,
+                        const taskfiles::LineEnds& ends) {
+  const char* verdict = status == valid ? "valid" : status == faulty ? "faulty" : "no";
+  std::string json = "{\"task\":" + jsonString(shownName(taskName)) + ",\"answer\":" + jsonString(shownName(answerName)) +
+                     ",\"verdict\":\"" + verdict + "\",\"status\":" + std::to_string(status) +
+                     ",\"n\":" + std::to_string(task.n) + ",\"k\":" + std::to_string(task.k) +
+                     ",\"lineEnds\":\"" + lineEndName(ends) + "\"";
+  if (answer.no) {
+    json += ",\"count\":null,\"blocks\":0";
+  } else {
+    json += ",\"count\":" + std::to_string(answer.count) + ",\"blocks\":" + std::to_string(answer.blocks.size());
+  }
+  json += ",\"faultCount\":" + std::to_string(faults.size()) + ",\"faults\":[";
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    const taskfiles::Fault& fault = faults[i];
+    json += std::string(i == 0 ? "" : ",") + "{\"kind\":\"" + kindName(fault.kind) + "\"";
+    switch (fault.kind) {
+      case taskfiles::FaultKind::column: json += ",\"column\":" + std::to_string(fault.index); break;
+      case taskfiles::FaultKind::row: json += ",\"row\":" + std::to_string(fault.index); break;
+      case taskfiles::FaultKind::count: break;
+      case taskfiles::FaultKind::overlap:
+        json += ",\"block\":" + std::to_string(fault.index) + ",\"other\":" + std::to_string(fault.other);
+        break;
+      default: json += ",\"block\":" + std::to_string(fault.index); break;
+    }
+    json += ",\"message\":" + jsonString(fault.message) + "}";
+  }
+  return json + "]}\n";
 }
 
 }  // namespace
@@ -104,7 +236,7 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
     return trouble;
   };
   // The value of an option written --name=VALUE or --name VALUE; nothing
-  // (after a message) when it is missing.
+  // when it is missing.
   std::size_t i = 0;
   auto valueOf = [&](const std::string& arg, const std::string& name) -> std::optional<std::string> {
     if (arg.size() > name.size()) return arg.substr(name.size() + 1);
@@ -131,6 +263,10 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
       options.all = true;
     } else if (arg == "--show") {
       options.show = true;
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--quiet") {
+      options.quiet = true;
     } else if (isOption(arg, "--svg")) {
       options.svgFile = valueOf(arg, "--svg");
       if (!options.svgFile || options.svgFile->empty()) return usageError("option '--svg' needs a file name");
@@ -157,7 +293,15 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
   const std::string answerName = options.files.size() > 1 ? options.files[1] : "BLOCK.OUT";
   if (taskName == "-" && answerName == "-") return usageError("TASK and ANSWER cannot both be standard input");
   const bool svgToOutput = options.svgFile == "-";
+  // Standard output holds one thing: the verdict (text or JSON), the
+  // terminal picture after the verdict text, or the SVG.
   if (svgToOutput && options.show) return usageError("--show and --svg - cannot both use standard output");
+  if (options.json && options.show) return usageError("--json and --show cannot both use standard output");
+  if (options.json && svgToOutput) return usageError("--json and --svg - cannot both use standard output");
+  if (options.quiet && (options.show || options.json || svgToOutput)) {
+    return usageError(std::string("--quiet prints nothing, so it does not go with ") +
+                      (options.show ? "--show" : options.json ? "--json" : "--svg -"));
+  }
 
   // Never write the picture over one of the files it is drawn from.
   if (options.svgFile) {
@@ -170,28 +314,49 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
     }
   }
 
-  auto task = readText(taskName, io, [](const taskfiles::ByteSource& source) { return taskfiles::readTask(source); });
-  if (!task) return trouble;
-  const std::int64_t cells = std::int64_t{task->n} * task->n;
-  auto answer = readText(answerName, io, [&](const taskfiles::ByteSource& source) {
+  auto failed = [&](const ReadFailure& failure) {
+    io.err << failure.message << "\n";
+    if (options.json) io.out << failureJson(failure);
+    return trouble;
+  };
+  taskfiles::LineEnds lineEnds;
+  auto taskRead = readText(taskName, io, [&](const taskfiles::ByteSource& source) {
+    return taskfiles::readTask(source, {}, &lineEnds);
+  });
+  if (auto* failure = std::get_if<ReadFailure>(&taskRead)) {
+    // Files with CR alone are read right by two of the solvers: say so.
+    if (failure->text && lineEnds.cr && failure->text->what.starts_with("a carriage return")) {
+      failure->message += "; blockrun and blockset read line ends of CR alone right, blockcomb does not";
+    }
+    return failed(*failure);
+  }
+  const taskfiles::Task& task = std::get<taskfiles::Task>(taskRead);
+  if (!options.quiet) {
+    if (auto note = lineEndNote(lineEnds, shownName(taskName))) io.err << *note << "\n";
+  }
+  const std::int64_t cells = std::int64_t{task.n} * task.n;
+  auto answerRead = readText(answerName, io, [&](const taskfiles::ByteSource& source) {
     return taskfiles::readAnswer(source, cells);
   });
-  if (!answer) return trouble;
+  if (auto* failure = std::get_if<ReadFailure>(&answerRead)) return failed(*failure);
+  const taskfiles::Answer& answer = std::get<taskfiles::Answer>(answerRead);
 
-  // The pictures mark every fault, so look for all of them when drawing.
+  // The pictures mark every fault, and --json lists them all.
   const bool drawing = options.show || options.svgFile;
-  std::vector<taskfiles::Fault> faults = taskfiles::findFaults(*task, *answer, options.all || drawing);
+  std::vector<taskfiles::Fault> faults = taskfiles::findFaults(task, answer, options.all || drawing || options.json);
+  const int status = answer.no ? noAnswer : faults.empty() ? valid : faulty;
   std::ostream& verdict = svgToOutput ? io.err : io.out;
-  int status = valid;
-  if (answer->no) {
+  if (options.json) {
+    io.out << verdictJson(taskName, answerName, task, answer, faults, status, lineEnds);
+  } else if (options.quiet) {
+    // The exit status tells.
+  } else if (status == noAnswer) {
     verdict << "answer: NO (nothing to verify)\n";
-    status = noAnswer;
-  } else if (faults.empty()) {
-    std::size_t count = answer->blocks.size();
+  } else if (status == valid) {
+    std::size_t count = answer.blocks.size();
     verdict << "valid: " << count << (count == 1 ? " block shows" : " blocks show") << " both profiles\n";
   } else {
     for (std::size_t f = 0; f < (options.all ? faults.size() : 1); ++f) verdict << faults[f].message << "\n";
-    status = faulty;
   }
 
   if (options.show) {
@@ -199,11 +364,11 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
     picture.colour = options.colour == Options::Colour::always ||
                      (options.colour == Options::Colour::automatic && io.terminal && !io.noColour);
     picture.width = io.width;
-    io.out << "\n" << textPicture(*task, *answer, faults, picture);
+    io.out << "\n" << textPicture(task, answer, faults, picture);
   }
   if (options.svgFile) {
     const std::string title = shownName(taskName) + " / " + shownName(answerName);
-    const std::string svg = svgPicture(*task, *answer, faults, title);
+    const std::string svg = svgPicture(task, answer, faults, title);
     if (svgToOutput) {
       io.out << svg;
     } else if (auto error = taskfiles::writeOutputFile(*options.svgFile, svg)) {

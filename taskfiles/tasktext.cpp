@@ -54,16 +54,20 @@ class Scanner {
 
   // Steps over the line end atLineEnd() found.
   void advanceLine() {
+    const bool record = lineEnds_ != nullptr && recordLineEnds_;
     if (buffer_[position_] == '\r') {
       ++position_;
-      if (lineEnds_ != nullptr) lineEnds_->crlf = true;
-    } else if (lineEnds_ != nullptr) {
+      if (record) lineEnds_->crlf = true;
+    } else if (record) {
       lineEnds_->lf = true;
     }
     ++position_;
     ++line_;
     column_ = 1;
   }
+
+  // From here on LF and CR LF are no longer recorded (a lone CR still is).
+  void stopRecordingLineEnds() { recordLineEnds_ = false; }
 
   std::int64_t line() const { return line_; }
   std::int64_t column() const { return column_; }
@@ -118,6 +122,7 @@ class Scanner {
   const ByteSource& source_;
   const StopCheck& stop_;
   LineEnds* lineEnds_;
+  bool recordLineEnds_ = true;
   char buffer_[65536];
   std::size_t position_ = 0, length_ = 0;
   bool ended_ = false;
@@ -321,6 +326,9 @@ std::variant<Task, TextError> parseTask(Scanner& scanner, const TaskLimits& limi
   if (scanner.peek() == failed) return scanner.failure();
   if (scanner.peek() == endOfText) return missing(3, "the y-profile");
   if (Step error = readProfile(scanner, "y-profile", task.n, limits.maxHeight, task.yProfile)) return *error;
+  // Blank lines after the task are read by no program: their line ends
+  // do not count.
+  scanner.stopRecordingLineEnds();
   if (Step error = expectOnlyBlanks(scanner, "unexpected text after the y-profile")) return *error;
   return task;
 }

@@ -50,7 +50,10 @@ using StopCheck = std::function<bool()>;
 ByteSource descriptorSource(int fd);
 ByteSource streamSource(std::istream& in);
 
-// The line ends a text was seen to use, up to the place where reading ended.
+// The line ends a text was seen to use, up to the place where reading ended:
+// for a task, those of its three lines (blank lines after them, which no
+// program reads, do not count, but a lone CR anywhere does); for an answer,
+// every line's.
 struct LineEnds {
   bool lf = false;    // LF alone
   bool crlf = false;  // CR LF

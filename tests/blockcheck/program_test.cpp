@@ -467,4 +467,189 @@ TEST(BlockcheckProgram, ReplacesAPictureOnlyWhenItIsComplete) {
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
+const std::string lfNote =
+    "blockcheck: note: BLOCK.IN ends its lines with LF alone, not CR LF: blockrun reads it as one line (and answers "
+    "NO), blockset reads every height after the first line as 0, blockcomb reads it right; unix2dos converts it\n";
+const std::string mixedNote =
+    "blockcheck: note: BLOCK.IN mixes CR LF and LF alone: blockrun and blockset end no line at a lone LF, so they "
+    "misread the lines around it, blockcomb reads it right; unix2dos converts it\n";
+
+// The three solvers read a task with LF line ends each in its own way: a note
+// on standard error says how, and the verdict stays as it is.
+TEST(BlockcheckProgram, NotesATaskWhoseLineEndsTheSolversReadDifferently) {
+  struct Case {
+    const char* label;
+    std::string task;
+    std::string err;
+  } cases[] = {
+      {"CR LF", "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n", ""},
+      {"CR LF, no final line end", "4 2\r\n3 3 0 0\r\n0 0 3 3", ""},
+      {"CR LF, LF blank lines after the task", "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n\n\n", ""},
+      {"LF alone", "4 2\n3 3 0 0\n0 0 3 3\n", lfNote},
+      {"LF alone, no final line end", "4 2\n3 3 0 0\n0 0 3 3", lfNote},
+      {"mixed", "4 2\n3 3 0 0\r\n0 0 3 3\r\n", mixedNote},
+      {"mixed at the end of the y-profile", "4 2\r\n3 3 0 0\r\n0 0 3 3\n", mixedNote},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    dir.write("BLOCK.IN", c.task);
+    for (const char* answer : {"1\r\n0 2 3\r\n", "1\r\n0 1 3\r\n", "NO"}) {
+      dir.write("BLOCK.OUT", answer);
+      dir.write("CRLF.IN", overview);
+      const RunResult plain = check(dir, {"CRLF.IN"});
+      const RunResult result = check(dir);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(result.out, plain.out);
+      EXPECT_EQ(result.exitStatus, plain.exitStatus);
+      const RunResult quiet = check(dir, {"--quiet"});
+      EXPECT_EQ(quiet.err, "");
+      EXPECT_EQ(quiet.out, "");
+      EXPECT_EQ(quiet.exitStatus, plain.exitStatus);
+    }
+  }
+}
+
+TEST(BlockcheckProgram, SaysWhoReadsATaskWithLoneCarriageReturns) {
+  TempDir dir;
+  dir.write("BLOCK.IN", "4 2\r3 3 0 0\r0 0 3 3\r");
+  dir.write("BLOCK.OUT", "1\r\n0 2 3\r\n");
+  const RunResult result = check(dir);
+  EXPECT_EQ(result.err,
+            "BLOCK.IN:1:4: a carriage return without a line feed; blockrun and blockset read line ends of CR alone "
+            "right, blockcomb does not\n");
+  EXPECT_EQ(result.exitStatus, 2);
+  // In an answer a lone CR is only an error, named as such.
+  dir.write("BLOCK.IN", overview);
+  dir.write("BLOCK.OUT", "NO\r");
+  EXPECT_EQ(check(dir).err, "BLOCK.OUT:1:3: a carriage return without a line feed\n");
+}
+
+// --quiet answers by the exit status alone; an error is still told.
+TEST(BlockcheckProgram, QuietAnswersByExitStatusAlone) {
+  TempDir dir;
+  dir.write("BLOCK.IN", tenByTen);
+  struct Case {
+    std::string answer;
+    int status;
+  } cases[] = {{"3\r\n1 0 5\r\n4 4 7\r\n7 7 3\r\n", 0}, {"0\r\n", 1}, {"NO", 3}};
+  for (const Case& c : cases) {
+    dir.write("BLOCK.OUT", c.answer);
+    for (std::vector<std::string> args : {std::vector<std::string>{"--quiet"}, {"--quiet", "--all"},
+                                          {"--quiet", "--svg", "q.svg"}}) {
+      const RunResult result = check(dir, args);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.exitStatus, c.status);
+    }
+  }
+  EXPECT_TRUE(dir.exists("q.svg"));
+  const RunResult missing = check(dir, {"--quiet", "none.in"});
+  EXPECT_EQ(missing.err, "blockcheck: cannot read none.in: No such file or directory\n");
+  EXPECT_EQ(missing.exitStatus, 2);
+  const std::string hint = "\nTry 'blockcheck --help' for more information.\n";
+  struct Usage {
+    std::vector<std::string> args;
+    std::string error;
+  } usages[] = {
+      {{"--quiet", "--show"}, "--quiet prints nothing, so it does not go with --show"},
+      {{"--quiet", "--json"}, "--quiet prints nothing, so it does not go with --json"},
+      {{"--svg=-", "--quiet"}, "--quiet prints nothing, so it does not go with --svg -"},
+      {{"--json", "--show"}, "--json and --show cannot both use standard output"},
+      {{"--json", "--svg", "-"}, "--json and --svg - cannot both use standard output"},
+  };
+  for (const Usage& u : usages) {
+    const RunResult result = check(dir, u.args);
+    EXPECT_EQ(result.err, "blockcheck: " + u.error + hint);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitStatus, 2);
+  }
+}
+
+// --json read back by python3's json module: the verdict, every fault with
+// what it is about, the counts; a malformed file as an error object.
+TEST(BlockcheckProgram, WritesTheVerdictAsJson) {
+  if (std::string(PYTHON_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
+  // Prints the fields of the object on standard input, one per line, so the
+  // test compares plain text; fails on anything that is not one JSON object.
+  const std::string script = R"(
+import json, sys
+text = sys.stdin.read()
+assert text.endswith("\n") and text.count("\n") == 1, "one line"
+o = json.loads(text)
+assert isinstance(o, dict)
+for key in sorted(o):
+    value = o[key]
+    if key == "faults":
+        for f in value:
+            print("fault", " ".join(f"{k}={f[k]}" for k in sorted(f)))
+    elif key == "error":
+        print("error", " ".join(f"{k}={value[k]}" for k in sorted(value)))
+    else:
+        print(key, json.dumps(value))
+)";
+  auto parsed = [&](const RunResult& result) {
+    RunOptions python;
+    python.args = {"-c", script};
+    python.stdinData = result.out;
+    const RunResult read = run(PYTHON_PATH, python);
+    EXPECT_EQ(read.exitStatus, 0) << read.err << result.out;
+    return read.out;
+  };
+  TempDir dir;
+  dir.write("BLOCK.IN", tenByTen);
+  dir.write("BLOCK.OUT", "2\r\n1 0 5\r\n2 0 7\r\n4 4 7\r\n");
+  const RunResult faulty = check(dir, {"--json"});
+  EXPECT_EQ(faulty.exitStatus, 1);
+  EXPECT_EQ(faulty.err, "");
+  EXPECT_EQ(parsed(faulty),
+            "answer \"BLOCK.OUT\"\n"
+            "blocks 3\n"
+            "count 2\n"
+            "faultCount 10\n"
+            "fault block=2 kind=overlap message=block 2 (2 0 7) overlaps block 1 (1 0 5) other=1\n"
+            "fault kind=count message=the count line says 2 but 3 block lines follow\n"
+            "fault column=2 kind=column message=column 2: the task says 5, the answer shows 7\n"
+            "fault column=3 kind=column message=column 3: the task says 0, the answer shows 7\n"
+            "fault column=7 kind=column message=column 7: the task says 3, the answer shows 0\n"
+            "fault column=8 kind=column message=column 8: the task says 3, the answer shows 0\n"
+            "fault kind=row message=row 0: the task says 5, the answer shows 7 row=0\n"
+            "fault kind=row message=row 1: the task says 5, the answer shows 7 row=1\n"
+            "fault kind=row message=row 7: the task says 3, the answer shows 0 row=7\n"
+            "fault kind=row message=row 8: the task says 3, the answer shows 0 row=8\n"
+            "k 2\n"
+            "lineEnds \"crlf\"\n"
+            "n 10\n"
+            "status 1\n"
+            "task \"BLOCK.IN\"\n"
+            "verdict \"faulty\"\n");
+
+  // A valid answer from standard input, a task with LF line ends (the note
+  // stays on standard error), a name that needs escaping.
+  dir.write("a \"b\"\\\t\xff.in", "10 2\n0 5 5 0 7 7 0 3 3 0\n5 5 0 0 7 7 0 3 3 0\n");
+  const RunResult validRun = check(dir, {"--json", "a \"b\"\\\t\xff.in", "-"}, "3\n1 0 5\n4 4 7\n7 7 3\n");
+  EXPECT_EQ(validRun.exitStatus, 0);
+  EXPECT_TRUE(validRun.err.starts_with("blockcheck: note: ")) << validRun.err;
+  EXPECT_EQ(parsed(validRun),
+            "answer \"<stdin>\"\nblocks 3\ncount 3\nfaultCount 0\nk 2\nlineEnds \"lf\"\nn 10\nstatus 0\n"
+            "task \"a \\\"b\\\"\\\\\\t\\ufffd.in\"\nverdict \"valid\"\n");
+
+  dir.write("BLOCK.OUT", "NO\r\n");
+  EXPECT_EQ(parsed(check(dir, {"--json"})),
+            "answer \"BLOCK.OUT\"\nblocks 0\ncount null\nfaultCount 0\nk 2\nlineEnds \"crlf\"\nn 10\nstatus 3\n"
+            "task \"BLOCK.IN\"\nverdict \"no\"\n");
+
+  dir.write("BLOCK.OUT", "1\r\n0 2\r\n");
+  const RunResult malformed = check(dir, {"--json"});
+  EXPECT_EQ(malformed.exitStatus, 2);
+  EXPECT_EQ(malformed.err, "BLOCK.OUT:2:4: a block line holds three numbers (x y h), this one 2\n");
+  EXPECT_EQ(parsed(malformed),
+            "error column=4 file=BLOCK.OUT line=2 message=a block line holds three numbers (x y h), this one 2\n"
+            "status 2\nverdict \"error\"\n");
+  const RunResult missing = check(dir, {"--json", "none.in"});
+  EXPECT_EQ(parsed(missing),
+            "error file=none.in message=blockcheck: cannot read none.in: No such file or directory\n"
+            "status 2\nverdict \"error\"\n");
+}
+
 }  // namespace

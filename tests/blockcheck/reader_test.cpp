@@ -288,7 +288,8 @@ TEST(BlockcheckReader, RecordsTheLineEndsItMeets) {
       {"4 2\r\n3 3 0 0\r\n0 0 3 3\r\n", {false, true, false}},
       {"4 2\n3 3 0 0\n0 0 3 3\n", {true, false, false}},
       {"4 2\n3 3 0 0\r\n0 0 3 3", {true, true, false}},
-      {"4 2\r\n3 3 0 0\r\n0 0 3 3\r\n\n", {true, true, false}},  // a blank line at the end counts
+      {"4 2\r\n3 3 0 0\r\n0 0 3 3\r\n\n", {false, true, false}},  // blank lines after the task do not count
+      {"4 2\r\n3 3 0 0\r\n0 0 3 3\n\r\n", {true, true, false}},   // the end of the y-profile line does
       {"4 2\r3 3 0 0\r0 0 3 3\r", {false, false, true}},
       {"4 2 3 3 0 0 0 0 3 3", {false, false, false}},
   };
