@@ -38,6 +38,17 @@ std::string answerBytes(const blockrun::Field& field, blockrun::Verdict verdict)
 std::optional<std::string> solve(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
                                  std::span<const std::int32_t> yValues, std::int64_t trials);
 
+// The literal order of trial with one plain cut: after each placement,
+// every lower level must still have a free candidate (each checked afresh
+// against the grid), or the block is taken back at once. Independent of the
+// solver's search, for tasks the literal search never finishes. Nothing
+// when the budget ran out first.
+std::optional<std::string> solveCheckingAhead(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
+                                              std::span<const std::int32_t> yValues, std::int64_t trials);
+
+// The same on a field that the reading has filled (without NO).
+std::optional<std::string> answerCheckingAhead(blockrun::Field& field, std::int64_t trials);
+
 // The same task through the solver's own (pruned) search.
 std::string solvePruned(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
                         std::span<const std::int32_t> yValues);

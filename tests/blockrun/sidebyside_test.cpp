@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "blockrun/solver.h"
+#include "taskfiles/blockrun_files.h"
 #include "tests/blockrun/literal.h"
+#include "tests/support/process.h"
 #include "tests/support/tasks.h"
 
 namespace {
@@ -192,6 +197,75 @@ TEST(BlockrunSideBySide, SmallFields) {
 TEST(BlockrunSideBySide, MiddleFields) { compareMany(1102, 8000, 40, 50'000); }
 
 TEST(BlockrunSideBySide, LargeFields) { compareMany(1103, 3000, 100, 50'000); }
+
+// --- The hard tasks ---------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> hardTasks() {
+  std::vector<fs::path> tasks;
+  for (const auto& entry : fs::directory_iterator(BLOCK_HARD_FIXTURES)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("blockrun-") && entry.path().extension() == ".in") tasks.push_back(entry.path());
+  }
+  std::sort(tasks.begin(), tasks.end());
+  return tasks;
+}
+
+// The task of a BLOCK.IN file as the program reads it; nothing when the
+// reading already answers NO.
+std::unique_ptr<blockrun::Field> readTaskFile(const fs::path& file) {
+  taskfiles::TaskFiles files;
+  EXPECT_TRUE(taskfiles::openInput(files, file.c_str())) << file;
+  auto field = std::make_unique<blockrun::Field>();
+  const blockrun::Outcome read = blockrun::readLevels(*field, files);
+  taskfiles::abandonFiles(files);
+  EXPECT_NE(read, blockrun::Outcome::failed) << file;
+  if (read != blockrun::Outcome::go) return nullptr;
+  return field;
+}
+
+// Each hard task's expected bytes against the two searches that do not
+// share the solver's code: the literal one and the one that only checks
+// ahead, each where it finishes within its trials. Returns how many of the
+// tasks had their bytes confirmed.
+int confirmHardAnswers(std::int64_t literalTrials, std::int64_t aheadTrials) {
+  int confirmed = 0;
+  for (const fs::path& in : hardTasks()) {
+    fs::path out = in;
+    out.replace_extension(".out");
+    const auto expected = testsupport::readFile(out);
+    EXPECT_TRUE(expected.has_value()) << out;
+    auto field = readTaskFile(in);
+    if (!field) {
+      EXPECT_EQ(expected, "NO\r\n") << in;
+      ++confirmed;
+      continue;
+    }
+    auto literalField = std::make_unique<blockrun::Field>(*field);
+    blockrunliteral::Budget budget{literalTrials, false};
+    const blockrun::Verdict verdict = blockrunliteral::placeLevels(*literalField, budget);
+    const auto ahead = blockrunliteral::answerCheckingAhead(*field, aheadTrials);
+    if (!budget.spent) {
+      EXPECT_EQ(blockrunliteral::answerBytes(*literalField, verdict), expected) << in << ", literal";
+    }
+    if (ahead) {
+      EXPECT_EQ(ahead, expected) << in << ", checking ahead";
+    }
+    confirmed += !budget.spent || ahead ? 1 : 0;
+  }
+  return confirmed;
+}
+
+TEST(BlockrunSideBySide, HardTasksWhereTheIndependentSearchesFinishQuickly) {
+  EXPECT_GE(confirmHardAnswers(1'000'000, 20'000'000), 3);
+}
+
+TEST(BlockrunSideBySide, DISABLED_EveryHardTaskByAnIndependentSearch) {
+  // Minutes: the literal search of blockrun-100 takes about 86 million
+  // trials, and checking ahead alone takes seconds on blockrun-seed101663.
+  EXPECT_EQ(confirmHardAnswers(std::int64_t{1} << 40, std::int64_t{1} << 40), static_cast<int>(hardTasks().size()));
+}
 
 TEST(BlockrunSideBySide, DISABLED_ManyMoreTasks) {
   // The same comparison at a larger scale, for a run by hand.
