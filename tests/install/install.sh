@@ -28,6 +28,13 @@ expect_files "installed into $prefix" "$actual" "$(expected_files "$bindir" "$ma
 for p in ${programs//,/ }; do
   [ -x "$prefix/$bindir/$p" ] || fail "$bindir/$p is not executable"
 done
+# No directory but those of the files: blockcomb's directory is the user's to
+# create.
+dirs=$(cd "$prefix" && find . -mindepth 1 -type d | sed 's|^\./||' | LC_ALL=C sort)
+expected_dirs=$(printf '%s\n' "$actual" | while read -r f; do
+  while [ "${f%/*}" != "$f" ]; do f=${f%/*}; echo "$f"; done
+done | LC_ALL=C sort -u)
+[ "$dirs" = "$expected_dirs" ] || fail "directories other than those of the files: $(comm -23 <(echo "$dirs") <(echo "$expected_dirs") | tr '\n' ' ')"
 
 # Each installed page is the page of the source tree (blockcomb's as
 # configured by the build).

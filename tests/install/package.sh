@@ -37,6 +37,11 @@ suffix=""
 grep -q "^usr/$mandir/man5/blockfiles.5.gz$" <<<"$actual" && suffix=.gz
 expect_files "dpkg-deb -c" "$actual" "$(expected_files usr/bin "usr/$mandir" "$programs" "$pages" "$suffix" "usr/$datadir" "usr/$docdir")"
 
+# Nothing outside /usr, directories included: blockcomb's directory is the
+# user's to create, never the package's.
+outside=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v -e '^\./$' -e '^\./usr/')
+[ -z "$outside" ] || fail "the package holds entries outside /usr: $outside"
+
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = "$name" ] || fail "Package is '$(field Package)', expected '$name'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', expected '$version'"
