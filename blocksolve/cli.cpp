@@ -39,6 +39,8 @@ constexpr const char* helpText =
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
+    "Options that take a value accept --opt VALUE and --opt=VALUE.\n"
+    "\n"
     "Exit status: 0 an answer was written, 1 NO was written (no arrangement\n"
     "exists), 2 usage error, malformed task or a file that cannot be read or\n"
     "written, 3 the time limit ran out, 4 internal error.\n";

@@ -331,4 +331,22 @@ TEST(BlocksolveProgram, TimeLimitCountsReading) {
   EXPECT_EQ(trailing.err, "blocksolve: <stdin>:4:1: unexpected text after the y-profile\n");
 }
 
+TEST(BlocksolveProgram, TakesOptionValuesInBothSpellings) {
+  const std::vector<std::vector<std::string>> spellings = {
+      {"--time-limit", "30"}, {"--time-limit=30"}, {"--time-limit", "0.5e2"}, {"--one-per-level", "--time-limit=9"},
+      {"--", "BLOCK.IN"},
+  };
+  for (const auto& args : spellings) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    testsupport::TempDir dir;
+    dir.write("BLOCK.IN", overviewTask);
+    const auto result = runIn(dir, args);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(dir.read("BLOCK.OUT"), "1\r\n0 2 3\r\n");
+  }
+  testsupport::TempDir dir;
+  const auto help = runIn(dir, {"--help"});
+  EXPECT_NE(help.out.find("--opt VALUE and --opt=VALUE"), std::string::npos);
+}
+
 }  // namespace
