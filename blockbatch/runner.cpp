@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -173,6 +174,32 @@ ChildPlan planFor(Isolation isolation, const std::string& directory, const std::
   return plan;
 }
 
+// Starts plan's program in directory with posix_spawn; the reason on
+// failure (pid is then not set).
+std::string spawnChild(const ChildPlan& plan, const std::string& directory, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_adddup2(&actions, plan.devNull, 0);
+  posix_spawn_file_actions_adddup2(&actions, plan.output, 1);
+  posix_spawn_file_actions_adddup2(&actions, plan.output, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  int error = ::posix_spawn(&pid, plan.program, &actions, &attributes, plan.argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return std::string("cannot run ") + plan.program + ": " + std::strerror(error);
+  return "";
+}
+
 }  // namespace
 
 const char* isolationName(Isolation isolation) {
@@ -233,16 +260,30 @@ RunOutcome runProgram(const RunRequest& request, Children& children) {
   plan.output = output[1];
 
   const auto start = std::chrono::steady_clock::now();
-  ChildFailure failure;
-  pid_t pid = startChild(plan, failure);
-  closeFd(plan.devNull);
-  closeFd(output[1]);
-  if (pid < 0) {
-    closeFd(output[0]);
-    outcome.setupError = failure.stage == stageExec ? std::string("cannot run ") + request.program + ": " +
-                                                          std::strerror(failure.error)
-                                                    : failureText(failure);
-    return outcome;
+  pid_t pid = -1;
+  if (plan.isolation == Isolation::none) {
+    // Without a namespace to set up, posix_spawn starts the program without
+    // copying this process's page tables, as fork would.
+    std::string failure = spawnChild(plan, request.directory, pid);
+    closeFd(plan.devNull);
+    closeFd(output[1]);
+    if (!failure.empty()) {
+      closeFd(output[0]);
+      outcome.setupError = failure;
+      return outcome;
+    }
+  } else {
+    ChildFailure failure;
+    pid = startChild(plan, failure);
+    closeFd(plan.devNull);
+    closeFd(output[1]);
+    if (pid < 0) {
+      closeFd(output[0]);
+      outcome.setupError = failure.stage == stageExec ? std::string("cannot run ") + request.program + ": " +
+                                                            std::strerror(failure.error)
+                                                      : failureText(failure);
+      return outcome;
+    }
   }
   // When the batch is stopping, add kills the group at once.
   children.add(pid);
