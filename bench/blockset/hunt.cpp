@@ -136,6 +136,21 @@ struct Found {
   std::string family, text;
 };
 
+// The run as blockset::run() does it on the BLOCK.IN of the current
+// directory, with the search timed on its own too: the file system's delays
+// would hide a slow search. Returns the exit status.
+int timedRun(blockset::SearchState& state, double& searchSeconds) {
+  files::TaskFiles taskFiles;
+  files::createOutput(taskFiles, "BLOCK.OUT");
+  blockset::Field field;
+  searchSeconds = 0;
+  if (auto o = blockset::readLevels(taskFiles, field); o.ended()) return o.exitStatus;
+  const auto searchStart = std::chrono::steady_clock::now();
+  const int status = blockset::placeLevel(taskFiles, field, state, 1).exitStatus;
+  searchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStart).count();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,23 +172,9 @@ int main(int argc, char** argv) {
     std::string family;
     const std::string text = taskText(huntTask(seed, i, family));
     std::ofstream("BLOCK.IN", std::ios::binary) << text;
-    // The run as blockset::run() does it, with the search timed on its own
-    // too: the file system's delays would hide a slow search.
     const auto start = std::chrono::steady_clock::now();
-    int status = 0;
     double searchSeconds = 0;
-    {
-      files::TaskFiles taskFiles;
-      files::createOutput(taskFiles, "BLOCK.OUT");
-      blockset::Field field;
-      if (auto o = blockset::readLevels(taskFiles, field); o.ended()) {
-        status = o.exitStatus;
-      } else {
-        const auto searchStart = std::chrono::steady_clock::now();
-        status = blockset::placeLevel(taskFiles, field, state, 1).exitStatus;
-        searchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStart).count();
-      }
-    }
+    const int status = timedRun(state, searchSeconds);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     total += seconds;
     totalSearch += searchSeconds;
@@ -195,13 +196,24 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // The slowest again, best of five, so that a moment of a busy machine
+  // does not count as a slow search.
+  for (Found& f : slowest) {
+    std::ofstream("BLOCK.IN", std::ios::binary) << f.text;
+    for (int again = 0; again < 5; ++again) {
+      double searchSeconds = 0;
+      timedRun(state, searchSeconds);
+      f.searchSeconds = std::min(f.searchSeconds, searchSeconds);
+    }
+  }
+  std::sort(slowest.begin(), slowest.end(), [](const Found& a, const Found& b) { return a.searchSeconds > b.searchSeconds; });
   fs::current_path(saved);
   fs::remove_all(folder);
 
   std::printf("%ld tasks, seed %llu: %ld answered, %ld over %.3f s, mean %.1f us, at most %.1f us (search alone %.1f us, at most %.1f us)\n",
               tasks, static_cast<unsigned long long>(seed), answered, over, limit,
               1e6 * total / static_cast<double>(tasks), 1e6 * maxRun, 1e6 * totalSearch / static_cast<double>(tasks), 1e6 * maxSearch);
-  std::printf("slowest searches:\n");
+  std::printf("slowest searches (best of six):\n");
   for (const Found& f : slowest) {
     std::printf("  task %ld (%s): search %.1f us, run %.1f us, first line %s", f.index, f.family.c_str(),
                 1e6 * f.searchSeconds, 1e6 * f.seconds,
