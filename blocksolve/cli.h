@@ -17,6 +17,7 @@ enum ExitStatus {
   exitUsage = 2,      // usage error, malformed task, a file that cannot be used
   exitTimeLimit = 3,  // the time limit ran out; nothing written
   exitInternal = 4,   // the solver's answer failed the check; nothing written
+  exitNotLeast = 5,   // --fewest: an answer was written, the time limit came before the proof it is least
 };
 
 struct Streams {

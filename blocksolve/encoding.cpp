@@ -8,12 +8,12 @@
 namespace blocksolve {
 namespace {
 
-// Appends variables and clauses to a formula.
+// Hands variables and clauses to a sink.
 class Builder {
  public:
-  explicit Builder(Formula& formula) : formula_(formula) {}
+  Builder(EncodedTask& encoded, ClauseSink& sink) : encoded_(encoded), sink_(sink) {}
 
-  int newVariable() { return ++formula_.variables; }
+  int newVariable() { return ++encoded_.variables; }
 
   void clause(std::initializer_list<int> literals) { add(literals.begin(), literals.end()); }
   void clause(const std::vector<int>& literals) { add(literals.begin(), literals.end()); }
@@ -32,12 +32,23 @@ class Builder {
  private:
   template <typename It>
   void add(It first, It last) {
-    formula_.literals.insert(formula_.literals.end(), first, last);
-    formula_.literals.push_back(0);
-    ++formula_.clauses;
+    for (; first != last; ++first) sink_.add(*first);
+    sink_.add(0);
+    ++encoded_.clauses;
   }
 
-  Formula& formula_;
+  EncodedTask& encoded_;
+  ClauseSink& sink_;
+};
+
+// Keeps the clauses in memory.
+class FormulaSink : public ClauseSink {
+ public:
+  explicit FormulaSink(std::vector<int>& literals) : literals_(literals) {}
+  void add(int literal) override { literals_.push_back(literal); }
+
+ private:
+  std::vector<int>& literals_;
 };
 
 // min(values[i..i+length-1]) for every i in [0, size - length].
@@ -149,16 +160,16 @@ bool coversSpan(std::int32_t corner, std::int32_t first, std::int32_t last, std:
 
 std::string sizeText(std::int32_t k) { return std::to_string(k) + " x " + std::to_string(k); }
 
-Encoding impossible(std::string reason) {
-  Encoding encoding;
-  encoding.possible = false;
-  encoding.reason = std::move(reason);
-  return encoding;
+EncodedTask impossible(std::string reason) {
+  EncodedTask encoded;
+  encoded.possible = false;
+  encoded.reason = std::move(reason);
+  return encoded;
 }
 
 }  // namespace
 
-Encoding encode(const taskfiles::Task& task, Model model) {
+EncodedTask encodeInto(const taskfiles::Task& task, Model model, ClauseSink& sink) {
   const std::int32_t n = task.n, k = task.k;
   if (k > n) {  // no block fits: only an empty field can be shown
     for (std::int32_t i = 0; i < n; ++i) {
@@ -177,9 +188,8 @@ Encoding encode(const taskfiles::Task& task, Model model) {
   const std::vector<std::int32_t> minY = windowMinima(task.yProfile, k);
   auto heightAt = [&](std::int32_t x, std::int32_t y) { return std::min(minX[x], minY[y]); };
 
-  Encoding encoding;
-  Formula& formula = encoding.formula;
-  Builder builder(formula);
+  EncodedTask encoded;
+  Builder builder(encoded, sink);
 
   // One variable per corner worth a block, row by row.
   std::map<std::int32_t, LevelSpan> spans;
@@ -196,7 +206,7 @@ Encoding encode(const taskfiles::Task& task, Model model) {
           continue;
       }
       at(x, y) = builder.newVariable();
-      formula.corners.push_back({x, y, h, at(x, y)});
+      encoded.corners.push_back({x, y, h, at(x, y)});
     }
   }
 
@@ -239,7 +249,7 @@ Encoding encode(const taskfiles::Task& task, Model model) {
     // Exactly one block per level; its corner range already makes it cover
     // every column and row of its height.
     std::map<std::int32_t, std::vector<int>> candidates;
-    for (const CornerVariable& corner : formula.corners) candidates[corner.h].push_back(corner.variable);
+    for (const CornerVariable& corner : encoded.corners) candidates[corner.h].push_back(corner.variable);
     for (const auto& [h, span] : spans) {
       const auto found = candidates.find(h);
       if (found == candidates.end())
@@ -266,6 +276,19 @@ Encoding encode(const taskfiles::Task& task, Model model) {
     for (std::int32_t y = 0; y < m; ++y) column[y] = rowWindows[y][start];
     windowAtMostOne(builder, column, length, false);
   }
+  return encoded;
+}
+
+Encoding encode(const taskfiles::Task& task, Model model) {
+  Encoding encoding;
+  FormulaSink sink(encoding.formula.literals);
+  EncodedTask encoded = encodeInto(task, model, sink);
+  encoding.possible = encoded.possible;
+  encoding.reason = std::move(encoded.reason);
+  encoding.formula.variables = encoded.variables;
+  encoding.formula.clauses = encoded.clauses;
+  encoding.formula.corners = std::move(encoded.corners);
+  if (!encoding.possible) encoding.formula = {};
   return encoding;
 }
 

@@ -45,6 +45,27 @@ struct Formula {
   std::vector<CornerVariable> corners;
 };
 
+// Where the clauses go: each literal in turn, every clause ended by a 0.
+class ClauseSink {
+ public:
+  virtual ~ClauseSink() = default;
+  virtual void add(int literal) = 0;
+};
+
+// The encoding's own figures; the clauses went to a sink.
+struct EncodedTask {
+  bool possible = true;  // as in Encoding
+  std::string reason;
+  int variables = 0;
+  std::int64_t clauses = 0;
+  std::vector<CornerVariable> corners;
+};
+
+// Hands the formula to sink and returns what it holds. When a column, row or
+// level can be served by no corner, possible is false and what the sink got
+// so far is not a formula of the task.
+EncodedTask encodeInto(const taskfiles::Task& task, Model model, ClauseSink& sink);
+
 struct Encoding {
   // False when a column, row or level can be served by no corner: the task
   // has no arrangement, and formula is empty.
@@ -53,6 +74,7 @@ struct Encoding {
   Formula formula;
 };
 
+// The formula in memory.
 Encoding encode(const taskfiles::Task& task, Model model);
 
 }  // namespace blocksolve

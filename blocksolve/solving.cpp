@@ -2,9 +2,27 @@
 
 #include <algorithm>
 #include <memory>
+#include <iomanip>
 #include <set>
+#include <sstream>
 
 #include <cadical.hpp>
+
+#include "blocksolve/demands.h"
+#include "blocksolve/direct.h"
+
+// Builds under a sanitizer always take the SAT solver apart, so that the
+// leak checker sees every allocation released.
+#if defined(__SANITIZE_ADDRESS__)
+#define BLOCKSOLVE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer) || __has_feature(memory_sanitizer)
+#define BLOCKSOLVE_SANITIZED 1
+#endif
+#endif
+#ifndef BLOCKSOLVE_SANITIZED
+#define BLOCKSOLVE_SANITIZED 0
+#endif
 
 namespace blocksolve {
 namespace {
@@ -25,11 +43,255 @@ double secondsSince(Clock::time_point start) {
 
 bool expired(const SolveOptions& options) { return options.deadline && Clock::now() >= *options.deadline; }
 
-// Takes away, in the order of blocks, every block that no column or row
-// needs: one whose covered columns and rows all show their height through
-// another block as well. The solver is free to choose blocks that are not
-// needed (and CaDiCaL's variable elimination often does); the answer is
-// valid either way, but an irredundant one is what a reader expects.
+void sortBlocks(std::vector<taskfiles::AnswerBlock>& blocks) {
+  std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
+    if (a.h != b.h) return a.h > b.h;
+    if (a.y != b.y) return a.y < b.y;
+    return a.x < b.x;
+  });
+}
+
+// Hands clauses straight to CaDiCaL. Handing over a large formula takes a
+// while too, so the deadline is looked at every so many literals; once it
+// has passed the rest is dropped.
+class SolverSink : public ClauseSink {
+ public:
+  SolverSink(CaDiCaL::Solver& solver, const SolveOptions& options) : solver_(solver), options_(options) {}
+  void add(int literal) override {
+    if (late_) return;
+    if (++literals_ % 65536 == 0 && expired(options_)) {
+      late_ = true;
+      return;
+    }
+    solver_.add(literal);
+  }
+  bool late() const { return late_; }
+
+ private:
+  CaDiCaL::Solver& solver_;
+  const SolveOptions& options_;
+  std::int64_t literals_ = 0;
+  bool late_ = false;
+};
+
+// Counts what the encoding would hand over, so that CaDiCaL can reserve its
+// variables before the clauses come.
+class CountingSink : public ClauseSink {
+ public:
+  void add(int) override {}
+};
+
+// The SAT side of a task: CaDiCaL with the formula, the corner variables in
+// the order of the formula (row by row), and for fewest the outputs of a
+// totalizer over the chosen blocks.
+class SatPath {
+ public:
+  SatPath(const taskfiles::Task& task, const SolveOptions& options) : task_(task), options_(options) {}
+  SatPath(const SatPath&) = delete;
+  SatPath& operator=(const SatPath&) = delete;
+  ~SatPath() {
+    // Taking CaDiCaL apart costs a tenth of a large run; at the end of the
+    // process the system takes the memory back at once.
+    if (!options_.releaseSolver && !BLOCKSOLVE_SANITIZED) static_cast<void>(solver_.release());
+  }
+
+  // Builds the formula; false when the deadline passed first.
+  bool build(Stats& stats) {
+    const Clock::time_point start = Clock::now();
+    {
+      CountingSink counting;
+      variables_ = encodeInto(task_, options_.model, counting).variables;
+    }
+    solver_ = std::make_unique<CaDiCaL::Solver>();
+    solver_->set("quiet", 1);
+    // Proving that no answer has fewer blocks goes faster without
+    // CaDiCaL's preprocessing and inprocessing (on the benchmark tasks two
+    // to three times).
+    if (options_.fewest) solver_->configure("plain");
+    solver_->set("phase", 0);  // try "no block" first: answers without needless blocks
+    if (variables_ > 0) solver_->reserve(variables_);
+    SolverSink sink(*solver_, options_);
+    EncodedTask encoded = encodeInto(task_, options_.model, sink);
+    corners_ = std::move(encoded.corners);
+    stats.satRan = true;
+    stats.variables = encoded.variables;
+    stats.clauses = encoded.clauses;
+    stats.handOverSeconds += secondsSince(start);
+    stats.encodeSeconds = stats.handOverSeconds;
+    return !sink.late();
+  }
+
+  // Seeds CaDiCaL's phases: the given blocks chosen, every other corner not.
+  void seed(const std::vector<taskfiles::AnswerBlock>& blocks) {
+    for (const taskfiles::AnswerBlock& block : blocks) {
+      const auto found = std::lower_bound(corners_.begin(), corners_.end(), block, [](const auto& corner, const auto& b) {
+        return corner.y != b.y ? corner.y < b.y : corner.x < b.x;
+      });
+      if (found != corners_.end() && found->x == block.x && found->y == block.y) solver_->phase(found->variable);
+    }
+  }
+
+  // 10 satisfiable, 20 unsatisfiable, 0 stopped by the deadline.
+  int solve(Stats& stats, int assumption = 0) {
+    const Clock::time_point start = Clock::now();
+    std::optional<DeadlineTerminator> terminator;
+    if (options_.deadline) {
+      terminator.emplace(*options_.deadline);
+      solver_->connect_terminator(&*terminator);
+    }
+    if (assumption != 0) solver_->assume(assumption);
+    const int result = solver_->solve();
+    if (terminator) solver_->disconnect_terminator();
+    stats.satSeconds += secondsSince(start);
+    stats.solveSeconds = stats.directSeconds + stats.satSeconds;
+    return result;
+  }
+
+  // The blocks of the model, irredundant and in the fixed order.
+  std::vector<taskfiles::AnswerBlock> blocks() {
+    std::vector<taskfiles::AnswerBlock> found;
+    for (const CornerVariable& corner : corners_) {
+      if (solver_->val(corner.variable) > 0) found.push_back({corner.x, corner.y, corner.h, 0});
+    }
+    if (options_.model == Model::general) dropUnneeded(task_, found);
+    sortBlocks(found);
+    return found;
+  }
+
+  // Adds counters of the chosen blocks and returns the outputs of their
+  // excess over the lower bounds: excess[i] is true whenever more than
+  // lowerBound + i blocks are chosen, for i below slack.
+  //
+  // No two chosen blocks have corners in one K x K tile of the corner grid
+  // (they would overlap), so the counters count tiles that hold a chosen
+  // corner: K^2 times fewer inputs than corners. Each height has its own
+  // totalizer; what it counts beyond the height's lower bound goes into one
+  // more totalizer. An answer never has fewer blocks of a height than its
+  // bound, so a bound on the sum of the excesses is a bound on the blocks,
+  // and with no excess allowed every height is held to its own bound, which
+  // CaDiCaL refutes far sooner than one bound over all.
+  std::vector<int> countExcess(const Demands& demands, const std::vector<std::int64_t>& levelBounds,
+                               std::int64_t slack) {
+    const std::int32_t k = task_.k, tilesPerRow = (task_.n - k + 1 + k - 1) / k;
+    // The corners of every level, tile by tile.
+    std::vector<std::vector<std::pair<std::size_t, int>>> byLevel(demands.levels.size());
+    for (const CornerVariable& corner : corners_) {
+      const auto level = static_cast<std::size_t>(&demands.levelOf(corner.h) - demands.levels.data());
+      const std::size_t tile = static_cast<std::size_t>(corner.y / k) * tilesPerRow + corner.x / k;
+      byLevel[level].push_back({tile, corner.variable});
+    }
+    std::vector<std::vector<int>> excesses;
+    for (std::size_t level = 0; level < byLevel.size(); ++level) {
+      auto& corners = byLevel[level];
+      std::sort(corners.begin(), corners.end());
+      std::vector<std::vector<int>> tiles;
+      for (std::size_t i = 0; i < corners.size();) {
+        std::size_t end = i;
+        while (end < corners.size() && corners[end].first == corners[i].first) ++end;
+        if (end - i == 1) {
+          tiles.push_back({corners[i].second});
+        } else {
+          const int any = newVariable();
+          for (std::size_t j = i; j < end; ++j) clause({-corners[j].second, any});
+          tiles.push_back({any});
+        }
+        i = end;
+      }
+      const std::int64_t bound = levelBounds[level];
+      const std::vector<int> count = totalizer(std::move(tiles), bound + slack);
+      if (static_cast<std::int64_t>(count.size()) > bound)
+        excesses.emplace_back(count.begin() + bound, count.end());
+    }
+    return totalizer(std::move(excesses), slack);
+  }
+
+ private:
+  int newVariable() { return ++variables_; }
+
+  void clause(std::initializer_list<int> literals) {
+    for (const int literal : literals) solver_->add(literal);
+    solver_->add(0);
+  }
+
+  // A totalizer over counts in unary (outputs[i] true whenever more than i
+  // of its inputs are), up to cap.
+  std::vector<int> totalizer(std::vector<std::vector<int>> layer, std::int64_t cap) {
+    if (layer.empty() || cap <= 0) return {};
+    while (layer.size() > 1) {
+      std::vector<std::vector<int>> next;
+      for (std::size_t i = 0; i + 1 < layer.size(); i += 2) next.push_back(merge(layer[i], layer[i + 1], cap));
+      if (layer.size() % 2 == 1) next.push_back(std::move(layer.back()));
+      layer = std::move(next);
+    }
+    if (static_cast<std::int64_t>(layer.front().size()) > cap) layer.front().resize(static_cast<std::size_t>(cap));
+    return layer.front();
+  }
+
+  // The outputs of a totalizer node over two counts in unary, up to cap.
+  std::vector<int> merge(const std::vector<int>& a, const std::vector<int>& b, std::int64_t cap) {
+    const std::size_t size = std::min<std::size_t>(a.size() + b.size(), static_cast<std::size_t>(cap));
+    std::vector<int> outputs(size);
+    for (int& output : outputs) output = newVariable();
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+      for (std::size_t j = 0; j <= b.size(); ++j) {
+        if (i + j == 0 || i + j > size) continue;
+        if (i > 0) solver_->add(-a[i - 1]);
+        if (j > 0) solver_->add(-b[j - 1]);
+        solver_->add(outputs[i + j - 1]);
+        solver_->add(0);
+      }
+    }
+    return outputs;
+  }
+
+  const taskfiles::Task& task_;
+  const SolveOptions& options_;
+  std::unique_ptr<CaDiCaL::Solver> solver_;
+  std::vector<CornerVariable> corners_;
+  int variables_ = 0;
+};
+
+// Makes the answer as small as can be shown least: the SAT path asked for
+// fewer blocks each time, until it finds none or the deadline passes.
+void makeFewest(const taskfiles::Task& task, const Demands& demands, const SolveOptions& options,
+                std::optional<SatPath>& sat, Outcome& outcome) {
+  const Clock::time_point start = Clock::now();
+  Stats& stats = outcome.stats;
+  const std::vector<std::int64_t> levelBounds = levelLowerBounds(demands, task);
+  for (const std::int64_t bound : levelBounds) stats.lowerBound += bound;
+  stats.firstCount = stats.bestCount = static_cast<std::int64_t>(outcome.blocks.size());
+  auto done = [&](bool proven) {
+    outcome.least = stats.proven = proven;
+    stats.fewestSeconds = secondsSince(start);
+  };
+  if (stats.bestCount <= stats.lowerBound) return done(true);
+  if (!sat) {
+    sat.emplace(task, options);
+    if (!sat->build(stats)) return done(false);
+  }
+  sat->seed(outcome.blocks);
+  const std::int64_t slack = stats.bestCount - stats.lowerBound;
+  const std::vector<int> excess = sat->countExcess(demands, levelBounds, slack);
+  while (stats.bestCount > stats.lowerBound) {
+    if (expired(options)) return done(false);
+    // At most bestCount - 1 blocks: no more than bestCount - 1 - lowerBound
+    // beyond the bounds.
+    const auto allowed = static_cast<std::size_t>(stats.bestCount - 1 - stats.lowerBound);
+    // Blocks do not overlap, so no answer holds more blocks than there are
+    // tiles; a counter shorter than asked for is never reached.
+    if (allowed >= excess.size()) return done(false);
+    ++stats.boundCalls;
+    const int result = sat->solve(stats, -excess[allowed]);
+    if (result == 20) return done(true);
+    if (result != 10) return done(false);
+    outcome.blocks = sat->blocks();
+    stats.bestCount = static_cast<std::int64_t>(outcome.blocks.size());
+  }
+  done(true);
+}
+
+}  // namespace
+
 void dropUnneeded(const taskfiles::Task& task, std::vector<taskfiles::AnswerBlock>& blocks) {
   // How many blocks show the column's or row's own height there.
   std::vector<int> columnShows(task.n, 0), rowShows(task.n, 0);
@@ -54,67 +316,100 @@ void dropUnneeded(const taskfiles::Task& task, std::vector<taskfiles::AnswerBloc
   blocks = std::move(kept);
 }
 
-}  // namespace
-
 Outcome solve(const taskfiles::Task& task, const SolveOptions& options) {
   Outcome outcome;
-  const Clock::time_point encodeStart = Clock::now();
-  Encoding encoding = encode(task, options.model);
-  outcome.stats.encodeSeconds = secondsSince(encodeStart);
-  outcome.stats.variables = encoding.formula.variables;
-  outcome.stats.clauses = encoding.formula.clauses;
-  if (!encoding.possible) {
+  Stats& stats = outcome.stats;
+  Clock::time_point start = Clock::now();
+  const Demands demands = describe(task, options.model);
+  if (std::optional<std::string> reason = deduceNo(task, demands)) {
     outcome.verdict = Verdict::no;
-    outcome.stats.deduction = encoding.reason;
+    stats.deduction = std::move(*reason);
+    stats.deductionSeconds = secondsSince(start);
     return outcome;
   }
+  stats.deductionSeconds = secondsSince(start);
   if (expired(options)) {
     outcome.verdict = Verdict::timeLimit;
     return outcome;
   }
 
-  const Clock::time_point solveStart = Clock::now();
-  auto solver = std::make_unique<CaDiCaL::Solver>();
-  solver->set("quiet", 1);
-  solver->set("phase", 0);  // try "no block" first: answers without needless blocks
-  // Handing over a large formula takes a while too, so the deadline is
-  // looked at every so many literals.
-  const std::vector<int>& literals = encoding.formula.literals;
-  for (std::size_t i = 0; i < literals.size(); ++i) {
-    solver->add(literals[i]);
-    if (i % 65536 == 65535 && expired(options)) {
-      outcome.verdict = Verdict::timeLimit;
-      outcome.stats.solveSeconds = secondsSince(solveStart);
+  DirectOutcome direct;
+  if (options.direct) {
+    start = Clock::now();
+    direct = directSearch(task, demands, options.directNodes);
+    stats.directRan = true;
+    stats.directDecided = direct.result != DirectResult::gaveUp;
+    stats.directNodes = direct.nodes;
+    stats.directFailures = direct.failures;
+    stats.directSeconds = secondsSince(start);
+    stats.solveSeconds = stats.directSeconds;
+  }
+
+  std::optional<SatPath> sat;
+  if (stats.directDecided) {
+    if (direct.result == DirectResult::no) {
+      outcome.verdict = Verdict::no;
       return outcome;
     }
-  }
-  std::vector<int>().swap(encoding.formula.literals);  // the solver has its own copy now
-  std::optional<DeadlineTerminator> terminator;
-  if (options.deadline) {
-    terminator.emplace(*options.deadline);
-    solver->connect_terminator(&*terminator);
-  }
-  const int result = solver->solve();
-  if (terminator) solver->disconnect_terminator();
-  outcome.stats.solveSeconds = secondsSince(solveStart);
-
-  if (result == 20) {
-    outcome.verdict = Verdict::no;
-  } else if (result == 10) {
     outcome.verdict = Verdict::answer;
-    for (const CornerVariable& corner : encoding.formula.corners) {
-      if (solver->val(corner.variable) > 0) outcome.blocks.push_back({corner.x, corner.y, corner.h, 0});
-    }
+    outcome.blocks = std::move(direct.blocks);
     if (options.model == Model::general) dropUnneeded(task, outcome.blocks);
-    std::sort(outcome.blocks.begin(), outcome.blocks.end(), [](const auto& a, const auto& b) {
-      if (a.h != b.h) return a.h > b.h;
-      if (a.y != b.y) return a.y < b.y;
-      return a.x < b.x;
-    });
+    sortBlocks(outcome.blocks);
   } else {
-    outcome.verdict = Verdict::timeLimit;
+    sat.emplace(task, options);
+    if (!sat->build(stats)) {
+      outcome.verdict = Verdict::timeLimit;
+      return outcome;
+    }
+    sat->seed(direct.blocks);
+    const int result = sat->solve(stats);
+    if (result == 20) {
+      outcome.verdict = Verdict::no;
+      return outcome;
+    }
+    if (result != 10) {
+      outcome.verdict = Verdict::timeLimit;
+      return outcome;
+    }
+    outcome.verdict = Verdict::answer;
+    outcome.blocks = sat->blocks();
   }
+  if (options.fewest && options.model == Model::general) makeFewest(task, demands, options, sat, outcome);
   return outcome;
+}
+
+Outcome solveBeforeExit(const taskfiles::Task& task, const SolveOptions& options) {
+  SolveOptions kept = options;
+  kept.releaseSolver = false;
+  return solve(task, kept);
+}
+
+std::string statsText(const Stats& stats, double readSeconds, double checkSeconds) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(3);
+  const auto ms = [](double seconds) { return seconds * 1000; };
+  text << "blocksolve: reading " << ms(readSeconds) << " ms\n";
+  text << "blocksolve: deductions " << ms(stats.deductionSeconds) << " ms";
+  if (!stats.deduction.empty()) text << ": NO without a search";
+  text << '\n';
+  if (!stats.deduction.empty()) text << "blocksolve: NO without a search: " << stats.deduction << '\n';
+  if (stats.directRan) {
+    text << "blocksolve: direct search " << ms(stats.directSeconds) << " ms: " << stats.directNodes << " nodes, "
+         << stats.directFailures << " failures, "
+         << (stats.directDecided ? "decided" : "budget spent, handed over to the SAT search") << '\n';
+  }
+  if (stats.satRan) {
+    text << "blocksolve: formula: " << stats.variables << " variables, " << stats.clauses << " clauses, handed over in "
+         << ms(stats.handOverSeconds) << " ms\n";
+    text << "blocksolve: SAT search " << ms(stats.satSeconds) << " ms\n";
+  }
+  if (stats.firstCount > 0) {
+    text << "blocksolve: fewest: lower bound " << stats.lowerBound << ", first answer " << stats.firstCount
+         << " blocks, best " << stats.bestCount << (stats.proven ? " (proven least)" : " (not proven least)") << ", "
+         << stats.boundCalls << " SAT calls under a bound, " << ms(stats.fewestSeconds) << " ms\n";
+  }
+  text << "blocksolve: checking " << ms(checkSeconds) << " ms\n";
+  return text.str();
 }
 
 std::optional<std::string> modelFault(const taskfiles::Task& task, const std::vector<taskfiles::AnswerBlock>& blocks,

@@ -1,6 +1,8 @@
 #pragma once
-// Solving a task exactly: encode it, hand the formula to CaDiCaL, and read
-// the blocks off the model.
+// Solving a task exactly: the deductions, then the direct search (direct.h)
+// and, when it spends its budget, the formula (encoding.h) on CaDiCaL; with
+// fewest, then the least number of blocks by SAT calls under a tightening
+// bound on the number of blocks.
 
 #include <chrono>
 #include <cstdint>
@@ -17,8 +19,21 @@ using Clock = std::chrono::steady_clock;
 
 struct SolveOptions {
   Model model = Model::general;
-  // The search gives up when this moment has passed.
+  // The search gives up when this moment has passed (with fewest: stops
+  // with the fewest blocks found so far, not proven least).
   std::optional<Clock::time_point> deadline;
+  // An answer with the least number of blocks (the general model only).
+  bool fewest = false;
+  // The direct search: whether it runs at all, and its budget of nodes
+  // before the SAT path takes over (0 the standard budget, negative none:
+  // then it decides every task alone).
+  bool direct = true;
+  std::int64_t directNodes = 0;
+  // False leaves the SAT solver's memory to the end of the process, which
+  // spares the time of taking it apart: for the program's own run only,
+  // never where solve() runs again (and builds under a sanitizer release it
+  // always).
+  bool releaseSolver = true;
 };
 
 enum class Verdict {
@@ -28,20 +43,52 @@ enum class Verdict {
 };
 
 struct Stats {
+  std::string deduction;  // why the task was answered NO without a search
+  double deductionSeconds = 0;
+  // The direct search: nodes (branchings) and failures, and whether it
+  // decided the task.
+  bool directRan = false, directDecided = false;
+  std::int64_t directNodes = 0, directFailures = 0;
+  double directSeconds = 0;
+  // The SAT path: the formula, the time to hand it to CaDiCaL and to solve.
+  bool satRan = false;
   int variables = 0;
   std::int64_t clauses = 0;
+  double handOverSeconds = 0, satSeconds = 0;
+  // fewest: the lower bound from the profiles, the blocks of the first
+  // answer and of the best, the SAT calls under a bound, whether the best
+  // is proven least.
+  std::int64_t lowerBound = 0, firstCount = 0, bestCount = 0;
+  int boundCalls = 0;
+  bool proven = false;
+  double fewestSeconds = 0;
+  // The older two figures: handing over, and the searches together.
   double encodeSeconds = 0, solveSeconds = 0;
-  std::string deduction;  // why the task was answered NO without a search
 };
 
 struct Outcome {
   Verdict verdict = Verdict::no;
   // The answer's blocks, tallest first, then by row, then by column.
   std::vector<taskfiles::AnswerBlock> blocks;
+  // fewest: whether blocks are proven the least number (false when the
+  // deadline came first; the answer is valid all the same).
+  bool least = false;
   Stats stats;
 };
 
 Outcome solve(const taskfiles::Task& task, const SolveOptions& options);
+
+// solve() for a program that ends right after it: the SAT solver, if one
+// ran, is left to the end of the process (see releaseSolver).
+Outcome solveBeforeExit(const taskfiles::Task& task, const SolveOptions& options);
+
+// What --stats prints: one line per step, each "blocksolve: " first.
+std::string statsText(const Stats& stats, double readSeconds, double checkSeconds);
+
+// Takes away, in the order of blocks, every block that no column or row
+// needs (one whose covered columns and rows all show their height through
+// another block as well).
+void dropUnneeded(const taskfiles::Task& task, std::vector<taskfiles::AnswerBlock>& blocks);
 
 // For the one-per-level model: whether blocks hold exactly one block for
 // each distinct non-zero height of the profiles and no other; a description

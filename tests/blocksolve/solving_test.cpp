@@ -75,6 +75,25 @@ void expectValid(const taskfiles::Task& task, const Outcome& outcome, Model mode
   }
 }
 
+// With fewest, both after the direct search and after the SAT path alone
+// (whose first answers hold more blocks, so that the bound is tightened
+// more often): the least number of blocks, proven. Returns how many of the
+// two runs needed a SAT call under a bound.
+int expectFewest(const taskfiles::Task& task, std::size_t least) {
+  int bounded = 0;
+  for (const bool direct : {true, false}) {
+    blocksolve::SolveOptions options;
+    options.fewest = true;
+    options.direct = direct;
+    const Outcome fewest = blocksolve::solve(task, options);
+    expectValid(task, fewest, Model::general);
+    EXPECT_EQ(fewest.blocks.size(), least) << (direct ? "after the direct search" : "after the SAT path");
+    EXPECT_TRUE(fewest.least);
+    bounded += fewest.stats.boundCalls > 0;
+  }
+  return bounded;
+}
+
 Outcome solveTask(const taskfiles::Task& task, Model model) {
   blocksolve::SolveOptions options;
   options.model = model;
@@ -84,7 +103,7 @@ Outcome solveTask(const taskfiles::Task& task, Model model) {
 // Every arrangement of K x K blocks of heights 1..maxHeight on an N x N
 // field, by depth-first search over the corners; records the profiles each
 // shows, for the general task and (distinct heights, every height showing)
-// for the one-per-level task.
+// for the one-per-level task, and the fewest blocks that show each.
 class Enumeration {
  public:
   // With distinctOnly, only arrangements of distinct heights are visited
@@ -94,6 +113,7 @@ class Enumeration {
     visit(0);
   }
   std::set<Profiles> general, onePerLevel;
+  std::map<Profiles, std::size_t> least;
 
  private:
   void visit(int corner) {
@@ -131,6 +151,8 @@ class Enumeration {
       }
     }
     general.insert(profiles);
+    const auto [known, fresh] = least.emplace(profiles, blocks_.size());
+    if (!fresh) known->second = std::min(known->second, blocks_.size());
     const taskfiles::Task task = makeTask(n_, k_, profiles.first, profiles.second);
     if (onePerLevelShape(task, blocks_)) onePerLevel.insert(profiles);
   }
@@ -198,8 +220,10 @@ TEST(BlocksolveExhaustive, CellConstructionMatchesEnumeration) {
 }
 
 // Every task of the family, both models: an answer exactly when the
-// enumeration found an arrangement, and every answer valid.
+// enumeration found an arrangement, and every answer valid; with fewest,
+// the least number of blocks of the enumeration, proven.
 TEST(BlocksolveExhaustive, AgreesWithEnumeration) {
+  int boundedBySat = 0;  // fewest answers the lower bound did not prove least
   const std::vector<Family> families = {
       {1, 1, 2}, {1, 2, 2}, {2, 1, 2}, {2, 2, 2}, {2, 3, 2}, {3, 1, 2}, {3, 2, 2},
       {3, 3, 2}, {4, 1, 2}, {4, 2, 2}, {4, 3, 2}, {4, 4, 2}, {4, 5, 1},
@@ -228,17 +252,22 @@ TEST(BlocksolveExhaustive, AgreesWithEnumeration) {
             expectValid(task, outcome, model);
             ++answers;
           }
+          if (exists && model == Model::general && !cells)
+            boundedBySat += expectFewest(task, enumeration.least.at({x, y}));
         }
       }
     }
     EXPECT_GT(answers, 0);
   }
+  EXPECT_GT(boundedBySat, 0);
 }
 
 // Larger fields with windows that cross the ladders' stretches (N - K + 1
 // corners is not a multiple of K): every task that has an arrangement is
-// answered, and a fixed sample of the rest agrees too.
+// answered (with fewest, by the least number of blocks), and a fixed sample
+// of the rest agrees too.
 TEST(BlocksolveExhaustive, AgreesOnLargerFieldsSampled) {
+  int boundedBySat = 0;  // fewest answers the lower bound did not prove least
   std::mt19937 rng(20261222);
   for (const Family& family : std::vector<Family>{{6, 2, 1}, {7, 3, 1}, {8, 3, 1}, {7, 2, 1}}) {
     const Enumeration enumeration(family.n, family.k, family.maxHeight);
@@ -247,6 +276,7 @@ TEST(BlocksolveExhaustive, AgreesOnLargerFieldsSampled) {
       for (const auto& [x, y] : possible) {
         const taskfiles::Task task = makeTask(family.n, family.k, x, y);
         expectValid(task, solveTask(task, model), model);
+        if (model == Model::general) boundedBySat += expectFewest(task, enumeration.least.at({x, y}));
       }
     }
     std::uniform_int_distribution<int> bit(0, 1);
@@ -261,6 +291,7 @@ TEST(BlocksolveExhaustive, AgreesOnLargerFieldsSampled) {
                 enumeration.onePerLevel.contains({x, y}) ? Verdict::answer : Verdict::no);
     }
   }
+  EXPECT_GT(boundedBySat, 0);
 }
 
 struct RandomCase {

@@ -1,0 +1,179 @@
+#include "blocksolve/demands.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace blocksolve {
+namespace {
+
+// min(values[i..i+length-1]) for every i in [0, size - length].
+std::vector<std::int32_t> windowMinima(const std::vector<std::int32_t>& values, std::int32_t length) {
+  std::vector<std::int32_t> minima;
+  std::deque<std::int32_t> rising;  // positions whose values increase from front to back
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(values.size()); ++i) {
+    while (!rising.empty() && values[rising.back()] >= values[i]) rising.pop_back();
+    rising.push_back(i);
+    if (rising.front() <= i - length) rising.pop_front();
+    if (i >= length - 1) minima.push_back(values[rising.front()]);
+  }
+  return minima;
+}
+
+std::string sizeText(std::int32_t k) { return std::to_string(k) + " x " + std::to_string(k); }
+
+CornerRange intersect(CornerRange a, CornerRange b) { return {std::max(a.from, b.from), std::min(a.to, b.to)}; }
+
+// How many of minima[range] are equal to h (exact) or at least h.
+std::int64_t countIn(const std::vector<std::int32_t>& minima, CornerRange range, std::int32_t h, bool exact) {
+  std::int64_t count = 0;
+  for (std::int32_t i = range.from; i <= range.to; ++i) count += exact ? minima[i] == h : minima[i] >= h;
+  return count;
+}
+
+// The fewest stretches of k consecutive positions that cover positions
+// (ascending).
+std::int64_t stretchesCovering(const std::vector<std::int32_t>& positions, std::int32_t k) {
+  std::int64_t stretches = 0;
+  std::int64_t coveredTo = -1;  // last position the stretches so far cover
+  for (const std::int32_t p : positions) {
+    if (p <= coveredTo) continue;
+    ++stretches;
+    coveredTo = static_cast<std::int64_t>(p) + k - 1;
+  }
+  return stretches;
+}
+
+}  // namespace
+
+const Level& Demands::levelOf(std::int32_t h) const {
+  return *std::lower_bound(levels.begin(), levels.end(), h,
+                           [](const Level& level, std::int32_t height) { return level.h < height; });
+}
+
+bool Demands::candidate(std::int32_t x, std::int32_t y) const {
+  const std::int32_t h = heightAt(x, y);
+  if (h < 1) return false;
+  if (model == Model::general) return true;
+  const Level& level = levelOf(h);
+  return x >= level.xs.from && x <= level.xs.to && y >= level.ys.from && y <= level.ys.to;
+}
+
+CornerRange Demands::supportColumns(const Demand& d) const {
+  CornerRange range{0, m - 1};
+  if (d.column) range = {std::max(0, d.index - k + 1), std::min(d.index, m - 1)};
+  if (model == Model::onePerLevel) range = intersect(range, levelOf(d.h).xs);
+  return range;
+}
+
+CornerRange Demands::supportRows(const Demand& d) const {
+  CornerRange range{0, m - 1};
+  if (!d.column) range = {std::max(0, d.index - k + 1), std::min(d.index, m - 1)};
+  if (model == Model::onePerLevel) range = intersect(range, levelOf(d.h).ys);
+  return range;
+}
+
+std::int64_t Demands::supportCount(const Demand& d) const {
+  if (m == 0) return 0;
+  return countIn(minX, supportColumns(d), d.h, d.column) * countIn(minY, supportRows(d), d.h, !d.column);
+}
+
+Demands describe(const taskfiles::Task& task, Model model) {
+  Demands demands;
+  demands.n = task.n;
+  demands.k = task.k;
+  demands.model = model;
+  demands.m = task.k <= task.n ? task.n - task.k + 1 : 0;
+  if (demands.m > 0) {
+    demands.minX = windowMinima(task.xProfile, task.k);
+    demands.minY = windowMinima(task.yProfile, task.k);
+  }
+  demands.columnDemand.assign(task.n, -1);
+  demands.rowDemand.assign(task.n, -1);
+  for (const bool column : {true, false}) {
+    const std::vector<std::int32_t>& profile = column ? task.xProfile : task.yProfile;
+    std::vector<std::int32_t>& index = column ? demands.columnDemand : demands.rowDemand;
+    for (std::int32_t i = 0; i < task.n; ++i) {
+      if (profile[i] == 0) continue;
+      index[i] = static_cast<std::int32_t>(demands.list.size());
+      demands.list.push_back({column, i, profile[i]});
+    }
+  }
+
+  std::vector<std::int32_t> heights;
+  for (const Demand& d : demands.list) heights.push_back(d.h);
+  std::sort(heights.begin(), heights.end());
+  heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+  for (const std::int32_t h : heights) demands.levels.push_back({h, {0, demands.m - 1}, {0, demands.m - 1}});
+  // First and last column and row of every height, then the corners whose
+  // block covers them all.
+  struct Span {
+    std::int32_t first = -1, last = -1;
+  };
+  std::vector<Span> columns(heights.size()), rows(heights.size());
+  for (const Demand& d : demands.list) {
+    const auto level = static_cast<std::size_t>(&demands.levelOf(d.h) - demands.levels.data());
+    Span& span = d.column ? columns[level] : rows[level];
+    if (span.first < 0) span.first = d.index;
+    span.last = d.index;
+  }
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    Level& level = demands.levels[i];
+    level.showsInColumns = columns[i].first >= 0;
+    level.showsInRows = rows[i].first >= 0;
+    if (level.showsInColumns)
+      level.xs = intersect(level.xs, {columns[i].last - task.k + 1, columns[i].first});
+    if (level.showsInRows) level.ys = intersect(level.ys, {rows[i].last - task.k + 1, rows[i].first});
+  }
+  return demands;
+}
+
+std::optional<std::string> deduceNo(const taskfiles::Task& task, const Demands& demands) {
+  if (demands.m == 0) {  // no block fits: only an empty field can be shown
+    if (demands.list.empty()) return std::nullopt;
+    const Demand& d = demands.list.front();
+    // Columns come first in the list; name the first positive value in the
+    // order column 0, row 0, column 1, row 1, ...
+    std::int32_t firstRow = task.n;
+    for (const Demand& other : demands.list)
+      if (!other.column) {
+        firstRow = other.index;
+        break;
+      }
+    const bool column = d.column && d.index <= firstRow;
+    const std::int32_t i = column ? d.index : firstRow;
+    const std::int32_t h = column ? task.xProfile[i] : task.yProfile[i];
+    return (column ? "column " : "row ") + std::to_string(i) + " shows " + std::to_string(h) + ", but a " +
+           sizeText(task.k) + " block does not fit in the field";
+  }
+  if (demands.model == Model::general) {
+    for (const Demand& d : demands.list) {
+      if (demands.supportCount(d) == 0)
+        return (d.column ? "column " : "row ") + std::to_string(d.index) + " shows " + std::to_string(d.h) +
+               ", but no " + sizeText(task.k) + " block of that height can stand over it";
+    }
+    return std::nullopt;
+  }
+  for (const Level& level : demands.levels) {
+    const bool exactInColumns = level.showsInColumns;
+    const std::int64_t count = countIn(demands.minX, level.xs, level.h, exactInColumns) *
+                               countIn(demands.minY, level.ys, level.h, !exactInColumns);
+    if (count == 0)
+      return "height " + std::to_string(level.h) + ": no single " + sizeText(task.k) +
+             " block of that height covers every column and row showing it";
+  }
+  return std::nullopt;
+}
+
+std::vector<std::int64_t> levelLowerBounds(const Demands& demands, const taskfiles::Task& task) {
+  std::vector<std::vector<std::int32_t>> columns(demands.levels.size()), rows(demands.levels.size());
+  for (const Demand& d : demands.list) {
+    const auto level = static_cast<std::size_t>(&demands.levelOf(d.h) - demands.levels.data());
+    (d.column ? columns : rows)[level].push_back(d.index);
+  }
+  std::vector<std::int64_t> bounds;
+  for (std::size_t i = 0; i < demands.levels.size(); ++i)
+    bounds.push_back(std::max(stretchesCovering(columns[i], task.k), stretchesCovering(rows[i], task.k)));
+  return bounds;
+}
+
+}  // namespace blocksolve
