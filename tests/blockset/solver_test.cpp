@@ -63,6 +63,25 @@ TEST(BlocksetHeightSet, RangesUnionAndIntersection) {
   EXPECT_TRUE(blockset::isEmpty(blockset::intersect(low, apart)));
 }
 
+// The search's conflict sets: taking members out again, and the greatest.
+TEST(BlocksetHeightSet, ExcludeAndGreatest) {
+  HeightSet set;
+  EXPECT_EQ(blockset::greatest(set), 0);
+  for (int m : {1, 7, 8, 63, 64, 100, 255}) {
+    blockset::include(set, static_cast<std::uint8_t>(m));
+    EXPECT_EQ(blockset::greatest(set), m);
+  }
+  for (int m : {255, 100, 64, 63, 8, 7}) {
+    blockset::exclude(set, static_cast<std::uint8_t>(m));
+    EXPECT_FALSE(blockset::contains(set, static_cast<std::uint8_t>(m)));
+    EXPECT_LT(blockset::greatest(set), m);
+  }
+  EXPECT_EQ(blockset::greatest(set), 1);
+  blockset::exclude(set, 200);  // not a member: nothing changes
+  blockset::exclude(set, 1);
+  EXPECT_TRUE(blockset::isEmpty(set));
+}
+
 // --- sortLevels --------------------------------------------------------------------
 
 // Random orders of distinct heights, every count 0..100: heights strictly
