@@ -144,7 +144,9 @@ struct CornerRange {
 CornerRange cornerRange(const Profile& profile, std::int16_t n, std::int16_t k, std::int8_t h);
 
 // Whether the block of level d may stand at corner (x, y): both profiles at
-// least its height under all of it, and no overlap with levels 1..d-1.
+// least its height under all of it, and no overlap with levels 1..d-1. The
+// search does not call it corner by corner: its candidate lists hold the
+// profile half, and what placed blocks took from them the overlap half.
 bool fits(const Field& field, std::uint8_t x, std::uint8_t y, std::uint8_t d);
 
 // The candidates of one level: the corners of its ranges on which its block
