@@ -100,22 +100,31 @@ TEST(BlocksolveDirect, AloneAgreesWithTheSatPath) {
 }
 
 // Made hard on purpose for the direct search (found by a search over
-// near-solvable tasks with large blocks: 35 x 35, K = 9, no arrangement,
-// more than 13000 nodes): it spends its budget and the SAT path decides.
+// near-solvable tasks with large blocks on small fields, where it thrashes:
+// 35 x 35 with K = 9 and no arrangement, more than 13000 nodes alone; 49 x 49
+// with K = 10 and an arrangement, some 27000 nodes alone): it spends its
+// budget and the SAT path decides.
 TEST(BlocksolveDirect, SpentBudgetHandsOverToSat) {
-  const taskfiles::Task task = readFixture("budget-spent.in");
-  const Outcome outcome = blocksolve::solve(task, {});
-  EXPECT_EQ(outcome.verdict, Verdict::no);
-  EXPECT_TRUE(outcome.stats.directRan);
-  EXPECT_FALSE(outcome.stats.directDecided);
-  EXPECT_EQ(outcome.stats.directNodes, blocksolve::directBudget(blocksolve::describe(task, Model::general)));
-  EXPECT_TRUE(outcome.stats.satRan);
-  // Alone it decides the same, after more nodes than the budget.
-  blocksolve::SolveOptions alone;
-  alone.directNodes = -1;
-  const Outcome direct = blocksolve::solve(task, alone);
-  EXPECT_EQ(direct.verdict, Verdict::no);
-  EXPECT_GT(direct.stats.directNodes, outcome.stats.directNodes);
+  for (const auto& [name, verdict] : {std::pair{"budget-spent-no.in", Verdict::no},
+                                      std::pair{"budget-spent-answer.in", Verdict::answer}}) {
+    SCOPED_TRACE(name);
+    const taskfiles::Task task = readFixture(name);
+    const Outcome outcome = blocksolve::solve(task, {});
+    EXPECT_EQ(outcome.verdict, verdict);
+    EXPECT_TRUE(outcome.stats.directRan);
+    EXPECT_FALSE(outcome.stats.directDecided);
+    EXPECT_EQ(outcome.stats.directNodes, blocksolve::directBudget(blocksolve::describe(task, Model::general)));
+    EXPECT_TRUE(outcome.stats.satRan);
+    if (verdict == Verdict::answer) {
+      EXPECT_EQ(answerFault(task, outcome, Model::general), "");
+    }
+    // Alone it decides the same, after more nodes than the budget.
+    blocksolve::SolveOptions alone;
+    alone.directNodes = -1;
+    const Outcome direct = blocksolve::solve(task, alone);
+    EXPECT_EQ(direct.verdict, verdict);
+    EXPECT_GT(direct.stats.directNodes, outcome.stats.directNodes);
+  }
 
   // A budget too small for a task with an answer: the SAT path answers,
   // its phases seeded from the direct search's partial answer.
