@@ -189,7 +189,8 @@ class Spool {
 
   bool ok() const { return file_ != nullptr && !failed_; }
   void append(std::string_view bytes) {
-    if (file_ != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    if (bytes.empty() || file_ == nullptr) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
   }
   // The whole content; empty when it cannot be mapped (ok() is then false).
   std::string_view bytes() {

@@ -163,6 +163,16 @@ TEST(BlockbatchProgram, ExamplesMalformedTaskAndAWrongStub) {
               "  *) printf 'NO\\r\\n' > BLOCK.OUT ;;\n"
               "esac\n");
   const std::string t = (dir / "tasks").string() + "/";
+  // blocksolve's arrangement, and so its number of blocks, is its own.
+  auto solved = [&](const char* task) {
+    RunOptions options;
+    options.args = {t + task, "-"};
+    RunResult run = testsupport::run(BLOCKSOLVE_PATH, options);
+    EXPECT_EQ(run.exitStatus, 0) << task;
+    return run.out.substr(0, run.out.find('\r'));
+  };
+  const std::string field10 = solved("field10/BLOCK.IN"), field200 = solved("field200/BLOCK.IN"),
+                    overview = solved("overview/BLOCK.IN");
   RunResult result = batch({"--programs", realPrograms() + "," + (dir / "stub").string(), "--blockcomb-dir",
                             BLOCKCOMB_DIR, "--csv", (dir / "rows.csv").string(), "--json",
                             (dir / "rows.json").string(), "--jobs", "3", t});
@@ -173,12 +183,12 @@ TEST(BlockbatchProgram, ExamplesMalformedTaskAndAWrongStub) {
       t + "field10/BLOCK.IN|blockrun|answer valid|4",
       t + "field10/BLOCK.IN|blockcomb|answer valid|4",
       t + "field10/BLOCK.IN|blockset|answer valid|4",
-      t + "field10/BLOCK.IN|blocksolve|answer valid|4",
+      t + "field10/BLOCK.IN|blocksolve|answer valid|" + field10,
       t + "field10/BLOCK.IN|stub|answer valid|4",
       t + "field200/BLOCK.IN|blockrun|NO|-",
       t + "field200/BLOCK.IN|blockcomb|NO|-",
       t + "field200/BLOCK.IN|blockset|NO|-",
-      t + "field200/BLOCK.IN|blocksolve|answer valid|8",
+      t + "field200/BLOCK.IN|blocksolve|answer valid|" + field200,
       t + "field200/BLOCK.IN|stub|NO|-",
       t + "malformed.in|blockrun|not run|-|" + bad,
       t + "malformed.in|blockcomb|not run|-|" + bad,
@@ -188,7 +198,7 @@ TEST(BlockbatchProgram, ExamplesMalformedTaskAndAWrongStub) {
       t + "overview/BLOCK.IN|blockrun|answer valid|1",
       t + "overview/BLOCK.IN|blockcomb|answer valid|1",
       t + "overview/BLOCK.IN|blockset|NO|-",
-      t + "overview/BLOCK.IN|blocksolve|answer valid|1",
+      t + "overview/BLOCK.IN|blocksolve|answer valid|" + overview,
       t + "overview/BLOCK.IN|stub|answer FAULTY|1|row 1: the task says 0, the answer shows 3",
   };
   EXPECT_EQ(tableRows(result.out), expected) << result.out;
@@ -452,8 +462,12 @@ void writeCombTasks(const TempDir& dir) {
   }
 }
 
+// Writes the stand-in once: rewriting it while another batch runs it would
+// fail that run with ETXTBSY.
 RunResult combBatch(const TempDir& dir, const std::string& isolation, const std::string& json) {
-  return batch({"--programs", "blockcomb=" + guardedBlockcomb(dir).string(), "--blockcomb-dir", BLOCKCOMB_DIR,
+  fs::path stub = dir / "guarded";
+  if (!fs::exists(stub)) guardedBlockcomb(dir);
+  return batch({"--programs", "blockcomb=" + stub.string(), "--blockcomb-dir", BLOCKCOMB_DIR,
                 "--blockcomb-isolation", isolation, "--jobs", "8", "--json", json, (dir / "tasks").string()});
 }
 
@@ -494,6 +508,7 @@ TEST(BlockbatchProgram, BlockcombRunsUnderTheLockTakeTurns) {
   writeCombTasks(dir);
   const fs::path fixed = BLOCKCOMB_DIR;
   // Two batches at once, each with eight workers.
+  guardedBlockcomb(dir);
   RunResult first, second;
   std::thread other([&] { second = combBatch(dir, "lock", (dir / "b.json").string()); });
   first = combBatch(dir, "lock", (dir / "a.json").string());
