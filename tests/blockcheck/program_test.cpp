@@ -168,10 +168,12 @@ TEST(BlockcheckProgram, FailsWhenItsOutputCannotBeWritten) {
 
   RunOptions shell;
   shell.cwd = dir.path();
-  for (const char* args : {"--help", "", "--show"}) {
+  for (const char* args : {"--help", "--version", "", "--show", "--json", "--svg -"}) {
     shell.args = {"-c", std::string("exec \"$0\" ") + args + " >/dev/full", BLOCKCHECK_PATH};
     RunResult result = run("/bin/sh", shell);
-    EXPECT_EQ(result.err, "blockcheck: cannot write to standard output\n") << args;
+    // With --svg - the verdict goes to standard error, before the message.
+    const std::string verdict = std::string(args) == "--svg -" ? "valid: 1 block shows both profiles\n" : "";
+    EXPECT_EQ(result.err, verdict + "blockcheck: cannot write to standard output\n") << args;
     EXPECT_EQ(result.exitStatus, 2) << args;
   }
 }
