@@ -45,9 +45,14 @@ BENCHMARK_CAPTURE(BM_Solve, diagonal_fixed, blockrunbench::diagonalTask());
 // 19 levels, 18 of them absent from one profile.
 BENCHMARK_CAPTURE(BM_Solve, wall_free_on_one_axis, blockrunbench::wallTask());
 // Random arrangements of up to 100 blocks on N 100: the heaviest of the
-// first seeds that finish quickly, K 10 and K 5.
+// first seeds for an exhaustive search, K 10 and K 5.
 BENCHMARK_CAPTURE(BM_Solve, random_k10_seed44, blockrunbench::randomTask(44, 100, 10, 100));
 BENCHMARK_CAPTURE(BM_Solve, random_k5_seed23, blockrunbench::randomTask(23, 100, 5, 100));
+// Seeds on which a search without pruning takes seconds (K 5 seed 34) or
+// does not end in any reasonable time (K 5 seed 48, K 10 seed 47).
+BENCHMARK_CAPTURE(BM_Solve, random_k5_seed34, blockrunbench::randomTask(34, 100, 5, 100));
+BENCHMARK_CAPTURE(BM_Solve, random_k5_seed48, blockrunbench::randomTask(48, 100, 5, 100));
+BENCHMARK_CAPTURE(BM_Solve, random_k10_seed47, blockrunbench::randomTask(47, 100, 10, 100));
 
 // Forty random tasks at N 100, K 10 in a row (seeds 1..40); time per task.
 void BM_SolveRandomSet(benchmark::State& state) {
