@@ -93,6 +93,9 @@ struct Tables {
   std::int16_t lastX[maxN], lastY[maxN];
   std::int16_t lastInCol[maxN], lastInRow[maxN];  // scratch: last candidate per corner column, row
   std::int16_t firstInRow[maxN + 1];  // first candidate whose corner row is b or later
+  // The greatest corner column (row) at most p that some candidate has, -1
+  // when none: the block that covers p and reaches furthest.
+  std::int16_t furthestCol[maxN], furthestRow[maxN];
   // The corners that the last position of the combination may hold to cover
   // everything the others leave uncovered: rows (and columns) lastFromY..lastToY
   // (lastFromX..lastToX); the whole range when nothing is left on that axis.

@@ -12,9 +12,10 @@
 // - a column or row of the level that the prefix leaves uncovered is covered
 //   by no candidate after the prefix's last one (the later positions hold
 //   only later candidates);
-// - covering the uncovered columns, or rows, takes more K-wide blocks than
-//   the positions left (the least number of K-wide intervals that cover a set
-//   of positions, by a greedy pass from the lowest).
+// - covering the uncovered columns, or rows, takes more blocks than the
+//   positions left: the least number of the level's candidate intervals
+//   (columns a..a+K-1 of a candidate's corner column a) that cover them, by a
+//   greedy pass from the lowest that takes the interval reaching furthest.
 // A complete combination that survives has passed the placement and coverage
 // tests; the aligned-corner test decides. After an acceptance, the search
 // goes on after that combination at once when some lower level can no longer
@@ -217,7 +218,7 @@ bool canComplete(Tables& tab, std::int16_t after, std::int32_t positionsLeft, st
       if (tab.lastX[col] < reach) reach = tab.lastX[col];
       if (col > coveredTo) {
         if (++blocks > positionsLeft) return false;
-        coveredTo = col + K - 1;
+        coveredTo = tab.furthestCol[col] + K - 1;
       }
       if (lowest < 0) lowest = col;
       highest = col;
@@ -239,7 +240,7 @@ bool canComplete(Tables& tab, std::int16_t after, std::int32_t positionsLeft, st
       if (tab.lastY[row] < reach) reach = tab.lastY[row];
       if (row > coveredTo) {
         if (++blocks > positionsLeft) return false;
-        coveredTo = row + K - 1;
+        coveredTo = tab.furthestRow[row] + K - 1;
       }
       if (lowest < 0) lowest = row;
       highest = row;
@@ -316,6 +317,14 @@ void prepareLevel(Tables& tab, std::int16_t k) {
     while (row <= tab.el[index].numy) tab.firstInRow[row++] = index;
   }
   while (row <= last + 1) tab.firstInRow[row++] = tab.br;
+  std::int16_t col = -1;
+  row = -1;
+  for (std::int32_t p = 0; p < n; ++p) {
+    if (p <= last && tab.lastInCol[p] >= 0) col = static_cast<std::int16_t>(p);
+    if (p <= last && tab.lastInRow[p] >= 0) row = p;
+    tab.furthestCol[p] = col;
+    tab.furthestRow[p] = static_cast<std::int16_t>(row);
+  }
   tab.nCols = tab.nRows = 0;
   for (std::int16_t p = 0; p < n; ++p) {
     const std::int32_t to = p < last ? p : last;
