@@ -34,8 +34,11 @@ constexpr const char* helpText =
     "  --one-per-level        solve the narrower task of exactly one block for\n"
     "                         each distinct non-zero height, and no other block\n"
     "  --time-limit SECONDS   give up after SECONDS (exit status 3, nothing written)\n"
-    "  --stats                print the size of the formula and the time spent\n"
-    "                         encoding and solving on standard error\n"
+    "  --fewest               an answer with the least number of blocks\n"
+    "                         (not with --one-per-level)\n"
+    "  --stats                print the time of each step (reading, deductions,\n"
+    "                         direct search, SAT search, checking), the search's\n"
+    "                         figures and the bounds of --fewest on standard error\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -43,12 +46,14 @@ constexpr const char* helpText =
     "\n"
     "Exit status: 0 an answer was written, 1 NO was written (no arrangement\n"
     "exists), 2 usage error, malformed task or a file that cannot be read or\n"
-    "written, 3 the time limit ran out, 4 internal error.\n";
+    "written, 3 the time limit ran out (nothing written), 4 internal error,\n"
+    "5 with --fewest and --time-limit: an answer was written, not proven least.\n";
 
 struct Options {
   Model model = Model::general;
   std::optional<double> timeLimit;
   bool stats = false;
+  bool fewest = false;
   bool help = false;
   bool version = false;
   std::string task = "BLOCK.IN";
@@ -82,6 +87,8 @@ bool parseArgs(const std::vector<std::string>& args, Options& options, const Str
       options.model = Model::onePerLevel;
     } else if (arg == "--stats") {
       options.stats = true;
+    } else if (arg == "--fewest") {
+      options.fewest = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version") {
@@ -106,6 +113,10 @@ bool parseArgs(const std::vector<std::string>& args, Options& options, const Str
       usageError(streams, "unknown option '" + arg + "'");
       return false;
     }
+  }
+  if (options.fewest && options.model == Model::onePerLevel) {
+    usageError(streams, "'--fewest' and '--one-per-level' do not go together (one block per level fixes the count)");
+    return false;
   }
   if (files.size() > 2) {
     usageError(streams, "too many files: '" + files[2] + "'");
@@ -174,12 +185,6 @@ bool writeOut(const Streams& streams, const std::string& text) {
   return false;
 }
 
-std::string seconds(double value) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(3) << value << " s";
-  return text.str();
-}
-
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args, const Streams& streams, const SolveFunction& solveTask) {
@@ -202,22 +207,32 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
       options.task, streams, [&] { return readDeadline && Clock::now() >= *readDeadline; }, readStatus);
   if (!readResult) return readStatus;
   const taskfiles::Task& task = *readResult;
+  const double readSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   SolveOptions solveOptions;
   solveOptions.model = options.model;
+  solveOptions.fewest = options.fewest;
   // Beyond some thirty years a limit is no limit (and would overflow the clock).
   if (options.timeLimit && *options.timeLimit < 1e9)
     solveOptions.deadline = start + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(*options.timeLimit));
   const Outcome outcome = solveTask(task, solveOptions);
 
-  if (options.stats) {
-    const Stats& stats = outcome.stats;
-    if (!stats.deduction.empty()) streams.err << "blocksolve: NO without a search: " << stats.deduction << '\n';
-    streams.err << "blocksolve: formula: " << stats.variables << " variables, " << stats.clauses << " clauses\n"
-                << "blocksolve: encoding " << seconds(stats.encodeSeconds) << ", solving "
-                << seconds(stats.solveSeconds) << '\n';
+  // The answer is checked before --stats is printed, so that the check's
+  // time is told too.
+  const Clock::time_point checkStart = Clock::now();
+  std::optional<std::string> fault;
+  if (outcome.verdict == Verdict::answer) {
+    taskfiles::Answer answer;
+    answer.count = static_cast<std::int64_t>(outcome.blocks.size());
+    answer.blocks = outcome.blocks;
+    const std::vector<taskfiles::Fault> faults = taskfiles::findFaults(task, answer, false);
+    if (!faults.empty()) fault = faults.front().message;
+    if (!fault) fault = modelFault(task, outcome.blocks, options.model);
   }
+  if (options.stats)
+    streams.err << statsText(outcome.stats, readSeconds,
+                             std::chrono::duration<double>(Clock::now() - checkStart).count());
 
   std::string text;
   switch (outcome.verdict) {
@@ -228,13 +243,6 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
       text = taskfiles::noAnswerText();
       break;
     case Verdict::answer: {
-      taskfiles::Answer answer;
-      answer.count = static_cast<std::int64_t>(outcome.blocks.size());
-      answer.blocks = outcome.blocks;
-      const std::vector<taskfiles::Fault> faults = taskfiles::findFaults(task, answer, false);
-      std::optional<std::string> fault;
-      if (!faults.empty()) fault = faults.front().message;
-      if (!fault) fault = modelFault(task, outcome.blocks, options.model);
       if (fault) {
         streams.err << "blocksolve: internal error: the answer found fails the check (" << *fault
                     << "); nothing written\n";
@@ -251,6 +259,10 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   } else if (const auto error = taskfiles::writeOutputFile(options.answer, text)) {
     streams.err << "blocksolve: " << *error << '\n';
     return exitUsage;
+  }
+  if (outcome.verdict == Verdict::answer && options.fewest && !outcome.least) {
+    streams.err << "blocksolve: the time limit ran out; the answer written is not proven to have the fewest blocks\n";
+    return exitNotLeast;
   }
   return outcome.verdict == Verdict::answer ? exitAnswer : exitNo;
 }

@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
   taskfiles::failOversizeWrites();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const blocksolve::Streams streams{std::cin, std::cout, std::cerr, taskfiles::descriptorSource(STDIN_FILENO)};
-  return blocksolve::runCommand(args, streams);
+  return blocksolve::runCommand(args, streams, blocksolve::solveBeforeExit);
 }

@@ -74,11 +74,21 @@ class SolverSink : public ClauseSink {
   bool late_ = false;
 };
 
-// Counts what the encoding would hand over, so that CaDiCaL can reserve its
-// variables before the clauses come.
+// Takes what the encoding would hand over and drops it, so that the number
+// of variables is known and CaDiCaL can reserve them before the clauses
+// come; looks at the deadline as SolverSink does.
 class CountingSink : public ClauseSink {
  public:
-  void add(int) override {}
+  explicit CountingSink(const SolveOptions& options) : options_(options) {}
+  void add(int) override {
+    if (!late_ && ++literals_ % 65536 == 0) late_ = expired(options_);
+  }
+  bool late() const { return late_; }
+
+ private:
+  const SolveOptions& options_;
+  std::int64_t literals_ = 0;
+  bool late_ = false;
 };
 
 // The SAT side of a task: CaDiCaL with the formula, the corner variables in
@@ -99,8 +109,12 @@ class SatPath {
   bool build(Stats& stats) {
     const Clock::time_point start = Clock::now();
     {
-      CountingSink counting;
+      CountingSink counting(options_);
       variables_ = encodeInto(task_, options_.model, counting).variables;
+      if (counting.late()) {
+        stats.handOverSeconds += secondsSince(start);
+        return false;
+      }
     }
     solver_ = std::make_unique<CaDiCaL::Solver>();
     solver_->set("quiet", 1);

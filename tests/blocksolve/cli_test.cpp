@@ -125,8 +125,9 @@ TEST(BlocksolveCli, StatsNameTheFormulaAndTheDeduction) {
                          "can stand over it\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("blocksolve: formula: "), std::string::npos);
-  EXPECT_NE(run.err.find("blocksolve: encoding "), std::string::npos);
+  // Neither the direct search nor the formula comes into it.
+  EXPECT_EQ(run.err.find("blocksolve: direct search "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("blocksolve: formula: "), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <set>
 #include <string>
@@ -137,6 +138,41 @@ TEST(BlocksolveDirect, SpentBudgetHandsOverToSat) {
   ASSERT_EQ(handed.verdict, Verdict::answer);
   EXPECT_TRUE(handed.stats.satRan);
   EXPECT_EQ(answerFault(arranged, handed, Model::general), "");
+}
+
+// A task the direct search cannot decide within its budget on a field large
+// enough for a SAT search of a second or more: the fixture that spends the
+// budget (its heights raised above 100) in the corner of a 500 x 500 field
+// of random blocks no taller than 50, which cannot take part in it. With a
+// limit of 0.25 s the run ends soon after the limit (while the formula is
+// handed over or solved), with status 3, having written nothing. The margin
+// is wide for the sanitizer builds.
+TEST(BlocksolveDirect, TimeLimitEndsTheSatSearch) {
+  const taskfiles::Task hard = readFixture("budget-spent-no.in");
+  std::mt19937 rng(5);
+  const int n = 500, rest = n - hard.n;
+  const testsupport::Task big =
+      testsupport::profilesOf(rest, hard.k, testsupport::randomArrangement(rng, {rest, hard.k, 3 * n, 50, false}));
+  testsupport::Task task{n, hard.k, {}, {}};
+  for (const std::int32_t v : hard.xProfile) task.xProfile.push_back(v > 0 ? v + 100 : 0);
+  for (const std::int32_t v : hard.yProfile) task.yProfile.push_back(v > 0 ? v + 100 : 0);
+  task.xProfile.insert(task.xProfile.end(), big.xProfile.begin(), big.xProfile.end());
+  task.yProfile.insert(task.yProfile.end(), big.yProfile.begin(), big.yProfile.end());
+  testsupport::TempDir dir;
+  dir.write("BLOCK.IN", testsupport::taskText(task));
+  dir.write("BLOCK.OUT", "older\r\n");
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  options.args = {"--time-limit", "0.25"};
+  options.timeoutSeconds = 60;
+  const auto start = std::chrono::steady_clock::now();
+  const testsupport::RunResult result = testsupport::run(BLOCKSOLVE_PATH, options);
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(result.exitStatus, blocksolve::exitTimeLimit) << result.err;
+  EXPECT_EQ(result.err, "blocksolve: the time limit ran out; nothing written\n");
+  EXPECT_EQ(dir.read("BLOCK.OUT"), "older\r\n");
+  EXPECT_GE(elapsed, 0.24);
+  EXPECT_LT(elapsed, 5);
 }
 
 // NO from the deductions comes before the direct search and the formula.

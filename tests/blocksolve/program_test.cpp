@@ -57,7 +57,7 @@ TEST(BlocksolveProgram, TasksAndAnswers) {
       {"all zero", "3 2\r\n0 0 0\r\n0 0 0\r\n", {}, 0, "0\r\n", ""},
       {"K greater than N", "2 3\r\n0 1\r\n0 1\r\n", {}, 1, "NO\r\n", ""},
       {"N = 1000 accepted", nMax, {}, 0, "0\r\n", ""},
-      {"two runs of one height", "4 1\r\n1 0 1 0\r\n1 1 0 0\r\n", {}, 0, "2\r\n2 0 1\r\n0 1 1\r\n", ""},
+      {"two runs of one height", "4 1\r\n1 0 1 0\r\n1 1 0 0\r\n", {}, 0, "2\r\n0 0 1\r\n2 1 1\r\n", ""},
       {"two runs, one per level", "4 1\r\n1 0 1 0\r\n1 1 0 0\r\n", {"--one-per-level"}, 1, "NO\r\n", ""},
       {"one per level", "4 1\r\n2 1 0 0\r\n1 2 0 0\r\n", {"--one-per-level"}, 0, "2\r\n0 1 2\r\n1 0 1\r\n", ""},
       {"lone CR is malformed", "4 2\r3 3 0 0\r\n0 0 3 3\r\n", {}, 2, std::nullopt, "*"},
@@ -201,32 +201,11 @@ TEST(BlocksolveProgram, StatsOnStandardError) {
   dir.write("BLOCK.IN", overviewTask);
   const auto result = runIn(dir, {"--stats"});
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_TRUE(result.err.starts_with("blocksolve: formula: ")) << result.err;
-  EXPECT_NE(result.err.find(" variables, "), std::string::npos);
-  EXPECT_NE(result.err.find(" clauses\nblocksolve: encoding "), std::string::npos);
-  EXPECT_NE(result.err.find(" s, solving "), std::string::npos);
+  EXPECT_TRUE(result.err.starts_with("blocksolve: reading ")) << result.err;
+  EXPECT_NE(result.err.find(" ms\nblocksolve: deductions "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("\nblocksolve: direct search "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(" nodes, 0 failures, decided\nblocksolve: checking "), std::string::npos) << result.err;
   EXPECT_EQ(dir.read("BLOCK.OUT"), "1\r\n0 2 3\r\n");
-}
-
-// A task made hard on purpose: a large field (N = 400, K = 10, some 1200
-// blocks of 400 heights) whose search takes seconds. The run ends with
-// status 3 soon after the limit, having written nothing. The margin is wide
-// (the solver's memory is released before the program ends, which takes a
-// while under the sanitizers).
-TEST(BlocksolveProgram, TimeLimitEndsTheSearch) {
-  std::mt19937 rng(5);
-  const auto blocks = testsupport::randomArrangement(rng, {400, 10, 1200, 400, false});
-  testsupport::TempDir dir;
-  dir.write("BLOCK.IN", testsupport::taskText(testsupport::profilesOf(400, 10, blocks)));
-  dir.write("BLOCK.OUT", "older\r\n");
-  const auto start = std::chrono::steady_clock::now();
-  const auto result = runIn(dir, {"--time-limit", "1"}, std::nullopt, 30);
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(result.exitStatus, 3) << result.err;
-  EXPECT_EQ(result.err, "blocksolve: the time limit ran out; nothing written\n");
-  EXPECT_EQ(dir.read("BLOCK.OUT"), "older\r\n");
-  EXPECT_GE(elapsed, 0.95);
-  EXPECT_LT(elapsed, 2.5);
 }
 
 // A task of n columns and rows of height 1 with K = 1: an answer of n block
