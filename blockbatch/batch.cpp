@@ -522,6 +522,14 @@ std::string Batch::prepareOutputs() {
     if (auto id = fileId(*file); id && inputs_.contains(*id)) {
       return std::string(option) + " " + *file + " is one of the inputs; it is not written over";
     }
+    // Found out now rather than after the whole batch.
+    std::error_code ignored;
+    if (fs::is_directory(*file, ignored)) return std::string(option) + " " + *file + " is a directory";
+    fs::path parent = fs::path(*file).parent_path();
+    if (parent.empty()) parent = ".";
+    if (::access(parent.c_str(), W_OK) != 0) {
+      return std::string(option) + " " + *file + ": cannot write in " + parent.string() + ": " + std::strerror(errno);
+    }
     return "";
   };
   if (std::string why = check(options_.csv, "--csv"); !why.empty()) return why;

@@ -375,6 +375,10 @@ TEST(BlockbatchProgram, UsageErrors) {
       {{"--json", t, t}, "blockbatch: --json " + t + " is one of the inputs; it is not written over\n"},
       {{"--csv", "x", "--json", "x", t}, "blockbatch: --csv and --json name the same file\n"},
       {{"--csv", "-", t}, "blockbatch: --csv needs a file name; the table goes to standard output\n"},
+      {{"--json", dir.path().string(), t}, "blockbatch: --json " + dir.path().string() + " is a directory\n"},
+      {{"--csv", (dir / "none/x.csv").string(), t},
+       "blockbatch: --csv " + (dir / "none/x.csv").string() + ": cannot write in " + (dir / "none").string() +
+           ": No such file or directory\n"},
   };
   for (const FileCase& c : fileCases) {
     RunResult result = batch(c.args, dir.path());
