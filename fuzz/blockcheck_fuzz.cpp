@@ -1,7 +1,7 @@
 // blockcheck's whole command on a task and an answer from the input bytes
 // (the task before the first byte 0, the answer after it; the first byte
-// also picks --all and --show). Its verdict must agree with the tests'
-// independent checker.
+// also picks --all, --show, --json and --quiet). Its verdict must agree with
+// the tests' independent checker.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -43,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> args;
   if (options & 1) args.push_back("--all");
   if (options & 2) args.push_back("--show");
+  // --json and --quiet go with neither --show nor each other.
+  if ((options & 6) == 4) {
+    args.push_back("--json");
+  } else if ((options & 14) == 8) {
+    args.push_back("--quiet");
+  }
   args.push_back("TASK");
   args.push_back("ANSWER");
   std::istringstream in;
