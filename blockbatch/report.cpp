@@ -149,7 +149,8 @@ void judge(Row& row, Kind kind, const RunOutcome& outcome, const AnswerFile& ans
   if (!answer.present) return set(Verdict::faulty, status + " says a result was written, but there is no BLOCK.OUT");
   if (!answer.error.empty()) return set(Verdict::faulty, "cannot read BLOCK.OUT: " + answer.error);
   if (answer.tooLarge) return set(Verdict::faulty, "BLOCK.OUT is larger than 64 MiB");
-  auto parsed = taskfiles::readAnswer(answer.bytes);
+  // A field of N x N cells holds at most N * N blocks: no more are read.
+  auto parsed = taskfiles::readAnswer(answer.bytes, static_cast<std::int64_t>(task.n) * task.n);
   if (auto* error = std::get_if<taskfiles::TextError>(&parsed)) {
     return set(Verdict::faulty, taskfiles::describe(*error, "BLOCK.OUT"));
   }
