@@ -463,10 +463,31 @@ TEST(BlockcheckProgram, ReplacesAPictureOnlyWhenItIsComplete) {
   EXPECT_TRUE(dir.read("old.svg").value_or("").starts_with("<?xml"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.svg"));
   EXPECT_EQ(std::filesystem::status(dir / "old.svg").permissions(), std::filesystem::perms(0640));
+  // A symlink into another directory: the file it names is replaced there,
+  // and a symlink that names no file yet creates it.
+  std::filesystem::create_directory(dir / "sub");
+  dir.write("sub/real.svg", "old");
+  std::filesystem::create_symlink("sub/real.svg", dir / "far.svg");
+  std::filesystem::create_symlink("sub/new.svg", dir / "dangling.svg");
+  for (const char* name : {"far.svg", "dangling.svg"}) {
+    options.args = {"--svg", name};
+    EXPECT_EQ(run(BLOCKCHECK_PATH, options).exitStatus, 0) << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / name));
+  }
+  EXPECT_TRUE(dir.read("sub/real.svg").value_or("").starts_with("<?xml"));
+  EXPECT_TRUE(dir.read("sub/new.svg").value_or("").starts_with("<?xml"));
   // Devices are written, never replaced.
   options.args = {"--svg", "/dev/null"};
   EXPECT_EQ(run(BLOCKCHECK_PATH, options).exitStatus, 0);
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  // So are FIFOs: the picture goes through the pipe.
+  RunOptions shell;
+  shell.cwd = dir.path();
+  shell.args = {"-c", "mkfifo pipe && { cat pipe > got & } && \"$0\" --svg pipe && wait", BLOCKCHECK_PATH};
+  RunResult piped = run("/bin/sh", shell);
+  EXPECT_EQ(piped.exitStatus, 0) << piped.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe"));
+  EXPECT_TRUE(dir.read("got").value_or("").starts_with("<?xml"));
 }
 
 const std::string lfNote =
