@@ -3,11 +3,12 @@
 //
 // The search tries the corners in the fixed order of trial and stops at the
 // first complete placement; it only passes over subtrees that hold none, so
-// it stops where an exhaustive walk would. It keeps, per level still to be
-// placed, the count of its candidates that are still free, takes a block
-// back at once when it leaves some later level with none (forward checking),
-// and on a failure jumps straight back to the deepest level that is part of
-// its reason (conflict-directed backjumping).
+// it stops where an exhaustive walk would. It first walks the first path of
+// that order, which most tasks finish on. Otherwise it keeps, per level
+// still to be placed, the count of its candidates that are still free, takes
+// a block back at once when it leaves some later level with none (forward
+// checking), and on a failure jumps straight back to the deepest level that
+// is part of its reason (conflict-directed backjumping).
 
 #include <algorithm>
 #include <bit>
