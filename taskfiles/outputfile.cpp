@@ -130,9 +130,10 @@ std::optional<std::string> writeOutputFile(const std::string& path, std::string_
     return failure(path, error);
   };
   if (exists) {
-    // Keep the replaced file's owner group (where allowed) and mode.
-    if (::fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0) {
-      // Not a member of that group: the file keeps ours, as a new one would.
+    // Keep the replaced file's owner and group where allowed (the owner only
+    // for root, the group for a member of it), and its mode.
+    if (::fchown(fd, status.st_uid, status.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0) {
+      // Neither: the file is ours, as a new one would be.
     }
     if (::fchmod(fd, status.st_mode & 07777) != 0) return giveUp(errno);
   }

@@ -11,9 +11,10 @@
 //   - anything else (a regular file, or a name that does not exist yet): to
 //     a new temporary file ".NAME.XXXXXX.tmp" in the directory of the
 //     target (of the file a symlink finally names, so the link stays), which
-//     takes the mode of the file it replaces (a new file: 0666 less the
-//     umask) and is renamed over the target only once every byte is written
-//     and the file is closed. On any failure the temporary file is removed
+//     takes the mode (and, where allowed, the owner and group) of the file it
+//     replaces (a new file: 0666 less the umask) and is renamed over the
+//     target only once every byte is written and the file is closed. Other
+//     hard links to a replaced file keep its old content. On any failure the temporary file is removed
 //     and the target is left exactly as it was.
 // Every step is a plain POSIX call (open, write, close, rename, unlink), so
 // a fault-injection shim sees them. Returns nothing on success, or a message
