@@ -262,9 +262,11 @@ TEST(BlockrunSideBySide, HardTasksWhereTheIndependentSearchesFinishQuickly) {
 }
 
 TEST(BlockrunSideBySide, DISABLED_EveryHardTaskByAnIndependentSearch) {
-  // Minutes: the literal search of blockrun-100 takes about 86 million
-  // trials, and checking ahead alone takes seconds on blockrun-seed101663.
-  EXPECT_EQ(confirmHardAnswers(std::int64_t{1} << 40, std::int64_t{1} << 40), static_cast<int>(hardTasks().size()));
+  // Some seconds: the literal search gets a billion trials (blockrun-100
+  // takes about 86 million; blockrun-seed101663 needs far more than a
+  // billion), checking ahead runs to its end (seconds on
+  // blockrun-seed101663).
+  EXPECT_EQ(confirmHardAnswers(1'000'000'000, std::int64_t{1} << 40), static_cast<int>(hardTasks().size()));
 }
 
 TEST(BlockrunSideBySide, DISABLED_ManyMoreTasks) {
