@@ -507,6 +507,34 @@ TEST(BlockbatchProgram, BlockcombRunsInPrivateMountsNeverMeet) {
   if (!ran) GTEST_SKIP() << "no private mount namespace on this machine";
 }
 
+// Without privileges (as nobody, through setpriv when the tests run as
+// root): a user namespace of its own gives each run its mount, over a fixed
+// directory that nobody could not even write in.
+TEST(BlockbatchProgram, BlockcombRunsUnprivilegedThroughAUserNamespace) {
+  if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  TempDir dir;
+  writeCombTasks(dir);
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::permissions(dir / "tasks", fs::perms::all);
+  RunOptions options;
+  options.args = {"--reuid=65534", "--regid=65534", "--clear-groups", blockbatch.string(), "--programs",
+                  BLOCKCOMB_PATH, "--blockcomb-dir", BLOCKCOMB_DIR, "--blockcomb-isolation", "user-namespace",
+                  (dir / "tasks").string()};
+  options.env = {"PATH=/usr/bin:/bin", "TMPDIR=" + dir.path().string()};
+  RunResult result = testsupport::run("/usr/bin/setpriv", options);
+  if (result.exitStatus == 2 && result.err.find("no private") != std::string::npos) {
+    GTEST_SKIP() << "no unprivileged user namespace here: " << result.err;
+  }
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  auto rows = tableRows(result.out);
+  ASSERT_EQ(rows.size(), 8u) << result.out;
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(rows[i], (dir / "tasks" / ("t" + std::to_string(i) + ".in")).string() + "|blockcomb|answer valid|1");
+  }
+  EXPECT_NE(result.out.find("(private user and mount namespace)"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(BLOCKCOMB_DIR));
+}
+
 TEST(BlockbatchProgram, BlockcombRunsUnderTheLockTakeTurns) {
   TempDir dir;
   writeCombTasks(dir);
