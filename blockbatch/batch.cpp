@@ -541,7 +541,7 @@ std::string Batch::prepareOutputs() {
   if (options_.keep) {
     std::error_code error;
     fs::create_directories(*options_.keep, error);
-    if (error || !fs::is_directory(*options_.keep)) {
+    if (error || !fs::is_directory(*options_.keep, error)) {
       return "--keep " + *options_.keep + ": cannot create the directory" +
              (error ? ": " + error.message() : std::string(""));
     }
@@ -826,9 +826,13 @@ std::string Batch::finish() {
 }
 
 int Batch::run() {
-  char pattern[] = "blockbatch.XXXXXX";
-  std::string base = (fs::temp_directory_path() / pattern).string();
-  if (::mkdtemp(base.data()) == nullptr) return setupError("cannot create a temporary directory: " + std::string(std::strerror(errno)));
+  std::error_code error;
+  fs::path temporaryRoot = fs::temp_directory_path(error);
+  if (error) return setupError("the temporary directory (TMPDIR) cannot be used: " + error.message());
+  std::string base = (temporaryRoot / "blockbatch.XXXXXX").string();
+  if (::mkdtemp(base.data()) == nullptr) {
+    return setupError("cannot create a temporary directory in " + temporaryRoot.string() + ": " + std::strerror(errno));
+  }
   temporary_ = base;
   struct Cleanup {
     std::string path;
