@@ -131,7 +131,6 @@ class SatPath {
     stats.variables = encoded.variables;
     stats.clauses = encoded.clauses;
     stats.handOverSeconds += secondsSince(start);
-    stats.encodeSeconds = stats.handOverSeconds;
     return !sink.late();
   }
 
@@ -157,7 +156,6 @@ class SatPath {
     const int result = solver_->solve();
     if (terminator) solver_->disconnect_terminator();
     stats.satSeconds += secondsSince(start);
-    stats.solveSeconds = stats.directSeconds + stats.satSeconds;
     return result;
   }
 
@@ -271,6 +269,7 @@ void makeFewest(const taskfiles::Task& task, const Demands& demands, const Solve
                 std::optional<SatPath>& sat, Outcome& outcome) {
   const Clock::time_point start = Clock::now();
   Stats& stats = outcome.stats;
+  stats.fewestRan = true;
   const std::vector<std::int64_t> levelBounds = levelLowerBounds(demands, task);
   for (const std::int64_t bound : levelBounds) stats.lowerBound += bound;
   stats.firstCount = stats.bestCount = static_cast<std::int64_t>(outcome.blocks.size());
@@ -356,7 +355,6 @@ Outcome solve(const taskfiles::Task& task, const SolveOptions& options) {
     stats.directNodes = direct.nodes;
     stats.directFailures = direct.failures;
     stats.directSeconds = secondsSince(start);
-    stats.solveSeconds = stats.directSeconds;
   }
 
   std::optional<SatPath> sat;
@@ -417,7 +415,7 @@ std::string statsText(const Stats& stats, double readSeconds, double checkSecond
          << ms(stats.handOverSeconds) << " ms\n";
     text << "blocksolve: SAT search " << ms(stats.satSeconds) << " ms\n";
   }
-  if (stats.firstCount > 0) {
+  if (stats.fewestRan) {
     text << "blocksolve: fewest: lower bound " << stats.lowerBound << ", first answer " << stats.firstCount
          << " blocks, best " << stats.bestCount << (stats.proven ? " (proven least)" : " (not proven least)") << ", "
          << stats.boundCalls << " SAT calls under a bound, " << ms(stats.fewestSeconds) << " ms\n";

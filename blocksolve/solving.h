@@ -61,9 +61,8 @@ struct Stats {
   std::int64_t lowerBound = 0, firstCount = 0, bestCount = 0;
   int boundCalls = 0;
   bool proven = false;
+  bool fewestRan = false;
   double fewestSeconds = 0;
-  // The older two figures: handing over, and the searches together.
-  double encodeSeconds = 0, solveSeconds = 0;
 };
 
 struct Outcome {

@@ -3,8 +3,8 @@
 //
 //   blocksolve_benchtasks DIR
 //
-// DIR/n100/NAME.in for the N = 100 tasks, DIR/growth/nN.in for the growth
-// with N from 100 to 1000.
+// DIR/n100/NAME.in for the N = 100 tasks, DIR/growth/nN-sSEED.in for the
+// growth with N from 100 to 1000 (seeds 1 to 3).
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -37,8 +37,10 @@ int main(int argc, char** argv) {
   for (const auto& [name, task] : benchtasks::n100Tasks()) {
     if (!writeTask(dir / "n100" / (name + ".in"), task)) return 1;
   }
-  for (const int n : {100, 200, 300, 500, 700, 1000}) {
-    if (!writeTask(dir / "growth" / ("n" + std::to_string(n) + ".in"), benchtasks::growthTask(n))) return 1;
-  }
+  for (const int n : {100, 200, 300, 500, 700, 1000})
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      const std::string name = "n" + std::to_string(n) + "-s" + std::to_string(seed) + ".in";
+      if (!writeTask(dir / "growth" / name, benchtasks::growthTask(n, seed))) return 1;
+    }
   return 0;
 }

@@ -60,13 +60,14 @@ void registerAll() {
       })->Unit(benchmark::kMillisecond);
     }
   }
-  for (const int n : {100, 200, 300, 500, 700, 1000}) {
-    const std::string name = "Growth_K10/" + std::to_string(n);
-    benchmark::RegisterBenchmark(name.c_str(), [n](benchmark::State& state) {
-      const taskfiles::Task task = benchtasks::growthTask(n);
-      run(state, task, {});
-    })->Unit(benchmark::kMillisecond);
-  }
+  for (const int n : {100, 200, 300, 500, 700, 1000})
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      const std::string name = "Growth_K10/" + std::to_string(n) + "/s" + std::to_string(seed);
+      benchmark::RegisterBenchmark(name.c_str(), [n, seed](benchmark::State& state) {
+        const taskfiles::Task task = benchtasks::growthTask(n, seed);
+        run(state, task, {});
+      })->Unit(benchmark::kMillisecond);
+    }
 }
 
 }  // namespace
