@@ -163,7 +163,9 @@ struct LevelCandidates {
   std::uint8_t rowCount = 0;
   std::array<std::uint8_t, maxCorners> columns{};  // ascending
   std::array<std::uint8_t, maxCorners> rows{};     // ascending
-  // For every column (row) c, how many candidate columns (rows) lie below c.
+  // For every column (row) c, how many candidate columns (rows) lie below c;
+  // filled in when counted is set.
+  bool counted = false;
   std::array<std::uint8_t, reachCells> columnsBelow{};
   std::array<std::uint8_t, reachCells> rowsBelow{};
   std::uint32_t firstCell = 0;  // where its cells begin in the pool

@@ -35,10 +35,9 @@ HeightSet span(std::uint8_t first, std::int16_t k) {
 }
 
 // The corners of range whose K cells of profile are all at least h,
-// ascending, and for every cell c how many of them lie below c. Returns
-// their number.
+// ascending. Returns their number.
 std::uint8_t listCorners(const Profile& profile, std::int16_t k, std::int8_t h, CornerRange range,
-                         std::array<std::uint8_t, maxCorners>& corners, std::array<std::uint8_t, reachCells>& below) {
+                         std::array<std::uint8_t, maxCorners>& corners) {
   // One pass: end is the first cell from c on not known to be at least h,
   // so the block stands at c when end reaches c + K.
   std::uint8_t count = 0;
@@ -50,14 +49,17 @@ std::uint8_t listCorners(const Profile& profile, std::int16_t k, std::int8_t h, 
       if (end >= c + k) corners[count++] = static_cast<std::uint8_t>(c);
     }
   }
-  auto from = below.begin();
-  for (std::uint8_t i = 0; i < count; i = next(i)) {
-    const auto to = below.begin() + corners[i] + 1;
-    std::fill(from, to, i);
-    from = to;
-  }
-  std::fill(from, below.end(), count);
   return count;
+}
+
+// For every cell c, how many of the count corners lie below c.
+void countBelow(const std::array<std::uint8_t, maxCorners>& corners, std::uint8_t count,
+                std::array<std::uint8_t, reachCells>& below) {
+  int c = 0;
+  for (std::uint8_t i = 0; i < count; i = next(i)) {
+    for (; c <= corners[i]; ++c) below[c] = i;
+  }
+  for (; c < reachCells; ++c) below[c] = count;
 }
 
 // Lists the candidates of every level, all free. False when some level has
@@ -68,10 +70,10 @@ bool listCandidates(const Field& field, SearchState& state) {
   for (std::uint8_t d = 1; d <= field.levelCount; d = next(d)) {
     const std::int8_t h = field.levels[d].h;
     LevelCandidates& mine = state.candidates[d];
-    mine.columnCount = listCorners(field.xProfile, field.k, h, cornerRange(field.xProfile, field.n, field.k, h),
-                                   mine.columns, mine.columnsBelow);
-    mine.rowCount = listCorners(field.yProfile, field.k, h, cornerRange(field.yProfile, field.n, field.k, h),
-                                mine.rows, mine.rowsBelow);
+    mine.columnCount =
+        listCorners(field.xProfile, field.k, h, cornerRange(field.xProfile, field.n, field.k, h), mine.columns);
+    mine.rowCount = listCorners(field.yProfile, field.k, h, cornerRange(field.yProfile, field.n, field.k, h), mine.rows);
+    mine.counted = false;
     mine.freeCount = static_cast<std::uint16_t>(mine.columnCount * mine.rowCount);
     makeEmpty(mine.takers);
     mine.touchedCount = 0;
@@ -95,7 +97,17 @@ struct Overlap {
   constexpr bool empty() const { return firstColumn == endColumn || firstRow == endRow; }
 };
 
-Overlap overlapOf(const LevelCandidates& level, std::int16_t k, std::uint8_t x, std::uint8_t y) {
+Overlap overlapOf(LevelCandidates& level, std::int16_t k, std::uint8_t x, std::uint8_t y) {
+  // Nothing when the block ends before the first candidate column or row or
+  // starts K or more after the last (every level searched has one of each).
+  if (x + k <= level.columns[0] || x >= level.columns[level.columnCount - 1] + k) return {0, 0, 0, 0};
+  if (y + k <= level.rows[0] || y >= level.rows[level.rowCount - 1] + k) return {0, 0, 0, 0};
+  if (!level.counted) {
+    // Counted when first needed: most levels of an easy task never are.
+    countBelow(level.columns, level.columnCount, level.columnsBelow);
+    countBelow(level.rows, level.rowCount, level.rowsBelow);
+    level.counted = true;
+  }
   const auto low = [k](std::uint8_t c) { return c >= k - 1 ? c - (k - 1) : 0; };
   return {level.columnsBelow[low(x)], level.columnsBelow[x + k], level.rowsBelow[low(y)], level.rowsBelow[y + k]};
 }
