@@ -685,6 +685,13 @@ Row Batch::runJob(std::size_t job, const std::string& taskPath, const LoadedTask
     runInDirectory(directory, task, program, outcome, answer);
   }
   judge(row, program.kind, outcome, answer, task.task);
+  // A blockcomb built for another directory finds no files in this one (or
+  // writes its answer elsewhere).
+  if (program.kind == Kind::blockcomb && outcome.setupError.empty() && !outcome.timedOut && outcome.signal == 0 &&
+      (row.verdict == Verdict::failed || !answer.present)) {
+    row.note += (row.note.empty() ? "" : "; ") + std::string("was this blockcomb built for ") + blockcombDir_ +
+                "? (--blockcomb-dir)";
+  }
   keep(taskPath, program, answer, row);
   removeTree(directory);
   return row;
