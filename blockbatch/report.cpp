@@ -1,10 +1,10 @@
 #include "blockbatch/report.h"
 
+#include <string.h>  // sigabbrev_np
+
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string.h>
 
 #include "taskfiles/checker.h"
 
