@@ -31,14 +31,21 @@ std::int64_t countIn(const std::vector<std::int32_t>& minima, CornerRange range,
 }
 
 // The fewest stretches of k consecutive positions that cover positions
-// (ascending).
-std::int64_t stretchesCovering(const std::vector<std::int32_t>& positions, std::int32_t k) {
+// (ascending), each starting where allowed says. Greedy: the first position
+// not yet covered takes the allowed stretch over it that reaches furthest;
+// 0 when some position has none.
+template <typename Allowed>
+std::int64_t stretchesCovering(const std::vector<std::int32_t>& positions, std::int32_t k, std::int32_t starts,
+                               Allowed&& allowed) {
   std::int64_t stretches = 0;
   std::int64_t coveredTo = -1;  // last position the stretches so far cover
   for (const std::int32_t p : positions) {
     if (p <= coveredTo) continue;
+    std::int32_t start = std::min(p, starts - 1);
+    while (start >= 0 && start > p - k && !allowed(start)) --start;
+    if (start < 0 || start <= p - k) return 0;
     ++stretches;
-    coveredTo = static_cast<std::int64_t>(p) + k - 1;
+    coveredTo = static_cast<std::int64_t>(start) + k - 1;
   }
   return stretches;
 }
@@ -171,8 +178,22 @@ std::vector<std::int64_t> levelLowerBounds(const Demands& demands, const taskfil
     (d.column ? columns : rows)[level].push_back(d.index);
   }
   std::vector<std::int64_t> bounds;
-  for (std::size_t i = 0; i < demands.levels.size(); ++i)
-    bounds.push_back(std::max(stretchesCovering(columns[i], task.k), stretchesCovering(rows[i], task.k)));
+  for (std::size_t i = 0; i < demands.levels.size(); ++i) {
+    // A block of height h serving a column x' has its corner column x with
+    // minX[x] == h, and some corner row with minY >= h; rows likewise.
+    const std::int32_t h = demands.levels[i].h;
+    const Demand column{true, 0, h}, row{false, 0, h};
+    const CornerRange xs = demands.supportColumns(row), ys = demands.supportRows(column);
+    const bool anyRow = countIn(demands.minY, ys, h, false) > 0;
+    const bool anyColumn = countIn(demands.minX, xs, h, false) > 0;
+    const std::int64_t byColumns = stretchesCovering(columns[i], task.k, demands.m, [&](std::int32_t x) {
+      return anyRow && demands.minX[x] == h && (demands.model == Model::general || (x >= xs.from && x <= xs.to));
+    });
+    const std::int64_t byRows = stretchesCovering(rows[i], task.k, demands.m, [&](std::int32_t y) {
+      return anyColumn && demands.minY[y] == h && (demands.model == Model::general || (y >= ys.from && y <= ys.to));
+    });
+    bounds.push_back(std::max(byColumns, byRows));
+  }
   return bounds;
 }
 

@@ -191,15 +191,19 @@ TEST(BlocksolveDirect, DeductionsAnswerBeforeAnySearch) {
 }
 
 // The block-count lower bound: per height, the fewest K-wide stretches over
-// its columns or its rows.
+// its columns or its rows, each where a block of that height can stand.
+// Columns 3 and 5 show 2, and one stretch of 3 would cover both, but column
+// 4 shows 1: a block of height 2 over column 3 stands at corner column 1,
+// one over column 5 at corner column 5. Height 5 needs three stretches for
+// its nine rows.
 TEST(BlocksolveFewest, LowerBoundsPerLevel) {
   taskfiles::Task task;
-  task.n = 10;
+  task.n = 9;
   task.k = 3;
-  task.xProfile = {2, 2, 2, 2, 0, 5, 5, 5, 0, 0};
-  task.yProfile = {5, 5, 5, 0, 2, 0, 2, 0, 0, 0};
+  task.xProfile = {5, 5, 5, 2, 1, 2, 5, 5, 5};
+  task.yProfile = {5, 5, 5, 5, 5, 5, 5, 5, 5};
   const blocksolve::Demands demands = blocksolve::describe(task, Model::general);
-  EXPECT_EQ(blocksolve::levelLowerBounds(demands, task), (std::vector<std::int64_t>{2, 1}));
+  EXPECT_EQ(blocksolve::levelLowerBounds(demands, task), (std::vector<std::int64_t>{1, 2, 3}));
 }
 
 // A large field where the first answer holds far more blocks than needed:
@@ -220,16 +224,18 @@ TEST(BlocksolveFewest, FlatFieldNeedsOneBlockPerColumn) {
 }
 
 // --fewest with a time limit on a large task: the best answer found so far
-// is written, with status 5, and it is valid.
+// is written, with status 5, and it is valid. (On this 500 x 500 field the
+// first answer has one block more than the lower bound; the SAT search that
+// finds one fewer takes more than a second.)
 TEST(BlocksolveFewest, TimeLimitWritesTheBestSoFar) {
-  std::mt19937 rng(5);
+  std::mt19937 rng(1);
   const testsupport::Task task =
-      testsupport::profilesOf(400, 10, testsupport::randomArrangement(rng, {400, 10, 1200, 12, false}));
+      testsupport::profilesOf(500, 10, testsupport::randomArrangement(rng, {500, 10, 1500, 500, false}));
   testsupport::TempDir dir;
   dir.write("BLOCK.IN", testsupport::taskText(task));
   testsupport::RunOptions options;
   options.cwd = dir.path();
-  options.args = {"--fewest", "--time-limit", "0.3", "--stats"};
+  options.args = {"--fewest", "--time-limit", "0.2", "--stats"};
   options.timeoutSeconds = 60;
   const testsupport::RunResult result = testsupport::run(BLOCKSOLVE_PATH, options);
   EXPECT_EQ(result.exitStatus, blocksolve::exitNotLeast) << result.err;
