@@ -70,9 +70,11 @@ Demands describe(const taskfiles::Task& task, Model model);
 // value on a field too small for a block. Nothing when no deduction applies.
 std::optional<std::string> deduceNo(const taskfiles::Task& task, const Demands& demands);
 
-// For each level (in the order of levels), the least number of blocks of its
-// height that any arrangement needs: the fewest K-wide stretches that cover
-// the columns showing the height, or the rows, whichever is more.
+// For each level (in the order of levels), a lower bound on the blocks of
+// its height that any arrangement needs: the fewest K-wide stretches that
+// cover the columns showing the height, each starting at a corner column
+// where a block of that height can stand, or the same for the rows,
+// whichever is more.
 std::vector<std::int64_t> levelLowerBounds(const Demands& demands, const taskfiles::Task& task);
 
 }  // namespace blocksolve
