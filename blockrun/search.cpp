@@ -137,9 +137,10 @@ std::int32_t firstAtLeast(const std::int32_t* corners, std::int32_t count, std::
   return lo;
 }
 
-// After the block of depth d went to corner (a, b): counts, for every depth
-// below, the candidates it was the first to overlap (those whose counter is
-// now 1). Returns the first depth left without a free candidate, or 0.
+// For the block of depth d at corner (a, b), before it is marked: counts,
+// for every depth below, the free candidates it would take (those near it
+// whose counter is still 0). Returns the first depth left without a free
+// candidate, or 0.
 std::int32_t checkForward(const Field& field, SearchState& state, std::int32_t d, std::int32_t a,
                           std::int32_t b) {
   const std::int32_t k = field.k;
@@ -159,7 +160,7 @@ std::int32_t checkForward(const Field& field, SearchState& state, std::int32_t d
     std::int32_t count = 0;
     for (std::int32_t xi = firstAtLeast(list.xs, list.xCount, xLo); xi < xEnd; ++xi) {
       const std::int32_t* const row = field.occupancyGrid[list.xs[xi]];
-      for (std::int32_t yi = yBegin; yi < yEnd; ++yi) count += row[list.ys[yi]] == 1 ? 1 : 0;
+      for (std::int32_t yi = yBegin; yi < yEnd; ++yi) count += row[list.ys[yi]] == 0 ? 1 : 0;
     }
     if (count == 0) continue;
     state.taken[d][e] = count;
@@ -207,16 +208,15 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
       if (field.occupancyGrid[cx][cy] > 0) continue;
       level.x = cx;
       level.y = cy;
-      markWindow(field, cx, cy, +1);
       const std::int32_t emptied = checkForward(field, state, d, cx, cy);
       if (emptied != 0) {
         // Every candidate of the emptied depth is overlapped by this block or
         // by a block of one of its other takers.
         undoChecks(state, d, emptied);
         mergeSet(conflicts, state.takers[emptied]);
-        markWindow(field, cx, cy, -1);
         continue;
       }
+      markWindow(field, cx, cy, +1);
       const std::int32_t back = searchFrom(field, state, d + 1);
       if (back > state.depthCount) return back;
       undoChecks(state, d, state.depthCount);
