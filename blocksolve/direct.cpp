@@ -35,8 +35,8 @@ class Search {
     bool ok = propagate();
     for (;;) {
       if (ok) {
-        if (outcome.failures > 0 && served_count_ > bestServed_) {
-          bestServed_ = served_count_;
+        if (servedCount_ > bestServed_) {
+          bestServed_ = servedCount_;
           best_ = chosen_;
         }
         const std::int32_t demand = openDemand();
@@ -47,7 +47,7 @@ class Search {
         }
         if (maxNodes >= 0 && outcome.nodes >= maxNodes) {
           outcome.result = DirectResult::gaveUp;
-          outcome.blocks = blocksOf(outcome.failures > 0 ? best_ : chosen_);
+          outcome.blocks = blocksOf(best_);
           return outcome;
         }
         ++outcome.nodes;
@@ -121,7 +121,7 @@ class Search {
     trail_.push_back(static_cast<std::int32_t>(corner));
     chosen_.push_back(static_cast<std::int32_t>(corner));
     forEachDemand(corner, [&](std::int32_t demand) {
-      if (served_[demand]++ == 0) ++served_count_;
+      if (served_[demand]++ == 0) ++servedCount_;
     });
     const auto x = static_cast<std::int32_t>(corner % static_cast<std::size_t>(m_));
     const auto y = static_cast<std::int32_t>(corner / static_cast<std::size_t>(m_));
@@ -165,7 +165,7 @@ class Search {
       if (state_[corner] == chosen) {
         chosen_.pop_back();
         forEachDemand(corner, [&](std::int32_t demand) {
-          if (--served_[demand] == 0) --served_count_;
+          if (--served_[demand] == 0) --servedCount_;
         });
       } else {
         forEachDemand(corner, [&](std::int32_t demand) { ++count_[demand]; });
@@ -221,7 +221,7 @@ class Search {
   std::vector<std::int32_t> count_, served_;  // per demand: supports not excluded, supports chosen
   std::vector<std::int32_t> trail_, chosen_, queue_;
   std::vector<std::int32_t> best_;
-  std::int64_t served_count_ = 0, bestServed_ = -1;
+  std::int64_t servedCount_ = 0, bestServed_ = -1;
   bool conflict_ = false;
 };
 
