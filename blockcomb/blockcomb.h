@@ -120,6 +120,25 @@ struct Tables {
   std::int16_t cornersInCol[maxN];
   std::int16_t cornersInRow[maxN];
 
+  // Combinations of a level below which no level path succeeds, with the
+  // levels above as they are. Blocks only take candidates from lower levels
+  // and add corners to their aligned-corner test, so every combination of
+  // that level that contains such a one fails below as well. A stack whose
+  // records run from the upper levels to the lower; the elements of record r
+  // are nogoodItems[nogoodStart[r] .. + nogoodSize[r] - 1], ascending, and
+  // nogoodsAt[v] is the last record whose greatest element is candidate v,
+  // nogoodNext[r] the one before it.
+  std::int32_t nogoods = 0;
+  std::int16_t nogoodLevel[maxCells];
+  std::int32_t nogoodStart[maxCells];
+  std::int16_t nogoodSize[maxCells];
+  std::int32_t nogoodNext[maxCells];
+  std::int32_t nogoodItemCount = 0;
+  std::int16_t nogoodItems[maxCells];
+  std::int32_t nogoodsAt[maxCells];
+  std::int8_t chosen[maxCells];  // candidates in the combination being built
+  std::int8_t banned[maxCells];  // candidates that alone are such a combination
+
   std::int64_t tests = 0;  // blocks tried at a position of a combination, for the benchmarks
 };
 

@@ -133,6 +133,11 @@ void prepare(Tables& tab) {
     }
   }
 
+  // No combination known to fail below.
+  tab.nogoods = tab.nogoodItemCount = 0;
+  const std::int32_t lists = corners > 0 ? corners * corners : 0;  // the longest candidate list
+  for (std::int32_t index = 0; index < lists; ++index) tab.nogoodsAt[index] = -1;
+
   // The search starts with no block placed.
   for (std::int16_t p = 0; p < n; ++p) {
     tab.dx[p] = tab.dy[p] = 0;

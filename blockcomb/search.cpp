@@ -23,6 +23,14 @@
 // candidates away: it has fewer candidates left than its least number of
 // blocks, or a column or row that no candidate of it covers any more.
 //
+// A combination accepted at a level below which every lower level failed is
+// remembered, as long as the levels above stay as they are: a combination of
+// that level that contains it fails below as well, since more blocks only
+// take candidates away from the lower levels and add corners to their
+// aligned-corner test. Such combinations are passed over as soon as their
+// prefix holds one; a single remembered candidate is left out of the cover
+// bounds altogether.
+//
 // Passing over a combination that cannot pass, or an acceptance below which
 // no level path can succeed, leaves the first success where it is, so the
 // answer is the same as that of trying every combination in turn.
@@ -143,6 +151,7 @@ bool lowerLevelUnreachableNear(const Tables& tab, std::int16_t k, st corner) {
 void placeAt(Tables& tab, std::int16_t position, std::int16_t index, std::int16_t h) {
   const st corner = tab.el[index];
   tab.comb[position] = index;
+  tab.chosen[index] = 1;
   tab.placed = static_cast<std::int16_t>(position + 1);
   setBit(tab.combRow[corner.numy], corner.numx);
   ++tab.cornersInCol[corner.numx];
@@ -162,6 +171,7 @@ void placeAt(Tables& tab, std::int16_t position, std::int16_t index, std::int16_
 // Takes back the block at the last placed position.
 void removeLast(Tables& tab, std::int16_t h) {
   --tab.placed;
+  tab.chosen[tab.comb[tab.placed]] = 0;
   const st corner = tab.el[tab.comb[tab.placed]];
   clearBit(tab.combRow[corner.numy], corner.numx);
   --tab.cornersInCol[corner.numx];
@@ -303,7 +313,8 @@ bool hasAlignedCorner(const Tables& tab) {
   return false;
 }
 
-// The level's columns and rows and, for each, the last candidate covering it.
+// The level's columns and rows and, for each, the last candidate covering it
+// (banned candidates left out).
 void prepareLevel(Tables& tab, std::int16_t k) {
   const std::int16_t h = tab.d[k];
   const std::int32_t n = tab.n;
@@ -312,9 +323,10 @@ void prepareLevel(Tables& tab, std::int16_t k) {
   for (std::int32_t p = 0; p <= last; ++p) tab.lastInCol[p] = tab.lastInRow[p] = -1;
   std::int32_t row = 0;
   for (std::int16_t index = 0; index < tab.br; ++index) {
+    while (row <= tab.el[index].numy) tab.firstInRow[row++] = index;
+    if (tab.banned[index]) continue;
     tab.lastInCol[tab.el[index].numx] = index;
     tab.lastInRow[tab.el[index].numy] = index;
-    while (row <= tab.el[index].numy) tab.firstInRow[row++] = index;
   }
   while (row <= last + 1) tab.firstInRow[row++] = tab.br;
   std::int16_t col = -1;
@@ -351,6 +363,7 @@ void clearCombination(Tables& tab) {
   for (std::int16_t p = 0; p < tab.placed; ++p) {
     const st corner = tab.el[tab.comb[p]];
     clearBit(tab.combRow[corner.numy], corner.numx);
+    tab.chosen[tab.comb[p]] = 0;
   }
   tab.placed = 0;
   for (std::int16_t p = 0; p < tab.n; ++p) tab.dx[p] = tab.dy[p] = 0;
@@ -380,6 +393,64 @@ void acceptCombination(Tables& tab, std::int16_t h) {
   clearCombination(tab);
 }
 
+// --- Combinations that fail below ------------------------------------------
+
+// Drops the records of the levels below `level` (of level and below when
+// inclusive is set): they held for a state of the levels above that is gone.
+void dropNogoods(Tables& tab, std::int16_t level, bool inclusive) {
+  while (tab.nogoods > 0) {
+    const std::int32_t r = tab.nogoods - 1;
+    if (tab.nogoodLevel[r] > level || (tab.nogoodLevel[r] == level && !inclusive)) break;
+    const std::int16_t greatest = tab.nogoodItems[tab.nogoodStart[r] + tab.nogoodSize[r] - 1];
+    tab.nogoodsAt[greatest] = tab.nogoodNext[r];
+    tab.nogoodItemCount = tab.nogoodStart[r];
+    tab.nogoods = r;
+  }
+}
+
+// Bans, for the candidate list of level k just made, the candidates that are
+// records of k by themselves.
+void applyBans(Tables& tab, std::int16_t k) {
+  for (std::int16_t index = 0; index < tab.br; ++index) tab.banned[index] = tab.chosen[index] = 0;
+  for (std::int32_t r = tab.nogoods - 1; r >= 0 && tab.nogoodLevel[r] == k; --r) {
+    if (tab.nogoodSize[r] == 1) tab.banned[tab.nogoodItems[tab.nogoodStart[r]]] = 1;
+  }
+}
+
+// Records comb[0..i-1] of level k as failing below, when there is room.
+void recordNogood(Tables& tab, std::int16_t k) {
+  if (tab.nogoods >= maxCells || tab.nogoodItemCount + tab.i > maxCells) return;
+  const std::int32_t r = tab.nogoods++;
+  tab.nogoodLevel[r] = k;
+  tab.nogoodStart[r] = tab.nogoodItemCount;
+  tab.nogoodSize[r] = tab.i;
+  for (std::int16_t p = 0; p < tab.i; ++p) tab.nogoodItems[tab.nogoodItemCount++] = tab.comb[p];
+  const std::int16_t greatest = tab.comb[tab.i - 1];
+  tab.nogoodNext[r] = tab.nogoodsAt[greatest];
+  tab.nogoodsAt[greatest] = r;
+  if (tab.i == 1) {
+    // Leaving it out of the level's tables lets the cover bounds see that
+    // nothing else may reach its columns and rows.
+    tab.banned[greatest] = 1;
+    prepareLevel(tab, k);
+  }
+}
+
+// Whether the combination, just extended by candidate index at level k,
+// contains a recorded one: one whose greatest element is index and whose
+// other elements are all chosen.
+bool containsNogood(const Tables& tab, std::int16_t k, std::int16_t index) {
+  if (tab.banned[index]) return true;
+  for (std::int32_t r = tab.nogoodsAt[index]; r >= 0 && tab.nogoodLevel[r] == k; r = tab.nogoodNext[r]) {
+    bool all = true;
+    for (std::int32_t p = tab.nogoodStart[r]; p < tab.nogoodStart[r] + tab.nogoodSize[r] - 1 && all; ++p) {
+      all = tab.chosen[tab.nogoodItems[p]] != 0;
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
 // Takes the blocks of level k, the last ones in re, back, lists its
 // candidates again and rebuilds its accepted combination from the records,
 // which leave re.
@@ -392,7 +463,8 @@ void reopenLevel(Tables& tab, std::int16_t k) {
     --tab.cornersInRow[corner.numy];
   }
   listCandidates(tab, k);
-  prepareLevel(tab, k);
+  dropNogoods(tab, k, false);
+  applyBans(tab, k);
   // The level's records stand in descending candidate order: the last one is
   // the first in list order.
   tab.i = 0;
@@ -403,6 +475,9 @@ void reopenLevel(Tables& tab, std::int16_t k) {
     ++tab.i;
     --tab.blockNum;
   }
+  // The levels below have just failed under this combination.
+  recordNogood(tab, k);
+  prepareLevel(tab, k);
 }
 
 enum class LevelEnd { accepted, failed, givenUp };
@@ -431,6 +506,8 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
     removeLast(tab, h);
   } else {
     listCandidates(tab, k);
+    dropNogoods(tab, k, true);
+    applyBans(tab, k);
     prepareLevel(tab, k);
     size = bounds.from;
   }
@@ -464,7 +541,7 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
       }
       ++tab.tests;
       const std::int16_t index = next++;
-      if (overlapsCombination(tab, tab.el[index])) continue;
+      if (overlapsCombination(tab, tab.el[index]) || containsNogood(tab, k, index)) continue;
       placeAt(tab, position, index, h);
       std::int16_t reach = unbounded;
       if (!canComplete(tab, index, i - position - 1, reach)) {
@@ -477,13 +554,17 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
         continue;
       }
       // Complete, overlap-free and covering: the aligned-corner test decides.
-      if (!hasAlignedCorner(tab) && leavesLowerLevelsAChance(tab, k)) {
-        acceptCombination(tab, h);
-        return LevelEnd::accepted;
+      if (!hasAlignedCorner(tab)) {
+        if (leavesLowerLevelsAChance(tab, k)) {
+          acceptCombination(tab, h);
+          return LevelEnd::accepted;
+        }
+        recordNogood(tab, k);
       }
       removeLast(tab, h);
     }
   }
+  dropNogoods(tab, k, true);
   return LevelEnd::failed;
 }
 

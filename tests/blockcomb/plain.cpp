@@ -82,14 +82,20 @@ struct Search {
   // Combinations of `size` out of el that start with chosen, in
   // lexicographic order; true when one passes and every lower level succeeds
   // below it (its blocks then stay marked).
+  // With pruning, failed holds the combinations of this level under which
+  // the lower levels failed: a combination that contains one fails too.
   bool choose(std::size_t level, const std::vector<Corner>& el, std::size_t size, std::vector<std::size_t>& chosen,
-              std::vector<int>& dx, std::vector<int>& dy) {
+              std::vector<int>& dx, std::vector<int>& dy, std::vector<std::vector<std::size_t>>& failed) {
     const int h = d[level];
     if (chosen.size() == size) {
+      for (const std::vector<std::size_t>& f : failed) {
+        if (std::includes(chosen.begin(), chosen.end(), f.begin(), f.end())) return false;
+      }
       if (!passes(h, dx, dy)) return false;
       for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) re.push_back({el[*it].x, el[*it].y, h});
       if (levelFrom(level + 1)) return true;
       re.resize(re.size() - size);
+      if (prune) failed.push_back(chosen);
       return false;
     }
     const std::size_t first = chosen.empty() ? 0 : chosen.back() + 1;
@@ -103,7 +109,7 @@ struct Search {
       chosen.push_back(c);
       const int left = static_cast<int>(size - chosen.size());
       const bool hopeless = prune && (blocksNeeded(x, dx, h) > left || blocksNeeded(y, dy, h) > left);
-      if (!hopeless && choose(level, el, size, chosen, dx, dy)) return true;
+      if (!hopeless && choose(level, el, size, chosen, dx, dy, failed)) return true;
       chosen.pop_back();
       for (int col = corner.x; col < corner.x + K; ++col) --dx[static_cast<std::size_t>(col)];
       for (int row = corner.y; row < corner.y + K; ++row) --dy[static_cast<std::size_t>(row)];
@@ -130,10 +136,11 @@ struct Search {
     }
     const long long from = (std::max(cx, cy) - 1) / K + 1;
     const long long to = sx * sy / (static_cast<long long>(K) * K);
+    std::vector<std::vector<std::size_t>> failed;
     for (long long size = from; size <= to && size <= static_cast<long long>(el.size()); ++size) {
       std::vector<std::size_t> chosen;
       std::vector<int> dx(static_cast<std::size_t>(n), 0), dy(static_cast<std::size_t>(n), 0);
-      if (choose(level, el, static_cast<std::size_t>(size), chosen, dx, dy)) return true;
+      if (choose(level, el, static_cast<std::size_t>(size), chosen, dx, dy, failed)) return true;
       if (outOfBudget) return false;
     }
     return false;

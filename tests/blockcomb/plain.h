@@ -5,8 +5,9 @@
 // aligned-corner tests and below which every lower level succeeds, found by
 // plain recursion over a grid of corner marks. Without pruning it settles
 // whether the skips of the literal search pass over nothing that could pass;
-// with pruning (overlapping prefixes, and prefixes whose uncovered columns or
-// rows need more K-wide blocks than the positions left) it answers tasks the
+// with pruning (overlapping prefixes, prefixes whose uncovered columns or
+// rows need more K-wide blocks than the positions left, and combinations that
+// contain one under which the lower levels failed) it answers tasks the
 // literal search never finishes, as an independent check of the solver.
 
 #include <vector>
