@@ -20,6 +20,8 @@ void addLevel(Tables& tab, std::int16_t value) {
 
 bool readTask(taskfiles::comb::InFile& in, Tables& tab) {
   // A read that fails leaves its value as it was: 0.
+  tab.n = tab.l = 0;
+  for (std::int16_t p = 0; p < maxN; ++p) tab.x[p] = tab.y[p] = 0;
   taskfiles::comb::scanInteger(in, tab.n);
   taskfiles::comb::scanInteger(in, tab.l);
   if (tab.n < 1 || tab.n > maxN) return false;

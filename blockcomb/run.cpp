@@ -38,9 +38,11 @@ void writeAnswer(files::OutFile& out, const Tables& tab) {
 }  // namespace
 
 int run(const char* directory) {
-  // Every table at the size of the largest field, zeroed, and both paths:
-  // all the memory the run will need, had before any file is touched.
-  std::unique_ptr<Tables> tab(new (std::nothrow) Tables());
+  // Every table at the size of the largest field, and both paths: all the
+  // memory the run will need, had before any file is touched. The tables are
+  // not cleared here: reading and preparing set every entry the run uses, so
+  // the pages of a small task's run are the only ones touched.
+  std::unique_ptr<Tables> tab(new (std::nothrow) Tables);
   const std::unique_ptr<char[]> outPath = pathOf(directory, "BLOCK.OUT");
   const std::unique_ptr<char[]> inPath = pathOf(directory, "BLOCK.IN");
   if (!tab || !outPath || !inPath) {
