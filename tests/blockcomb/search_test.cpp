@@ -73,6 +73,32 @@ TEST(BlockcombSearch, SolvesTheWorkedExamples) {
 
 std::string describe(const Task& task) { return testsupport::taskText(task); }
 
+// The tasks of blockcomb_bench whose literal search runs longest: the same
+// bytes, and the literal search still makes the number of tests it did.
+TEST(BlockcombSearch, BenchmarkTasksGiveTheLiteralBytes) {
+  struct BenchCase {
+    Task task;
+    long long tests;
+    int resumes;
+    bool no;
+  };
+  const std::vector<BenchCase> cases = {
+      {square(12, 1, {1, 0, 0, 1, 0, 1, 1, 1, 0, 1, 1, 0}, {1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1}), 1260473, 0, false},
+      {square(14, 2, {1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1}, {0, 1, 1, 1, 1, 0, 1, 0, 1, 1, 0, 0, 0, 1}), 940028, 0,
+       true},
+      {square(8, 2, {1, 1, 1, 2, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 0, 1, 0}), 13205, 34, true},
+  };
+  for (const BenchCase& c : cases) {
+    const reference::Result literal = reference::solve(c.task);
+    EXPECT_EQ(literal.tests, c.tests) << describe(c.task);
+    EXPECT_EQ(literal.resumes, c.resumes) << describe(c.task);
+    EXPECT_EQ(literal.no, c.no) << describe(c.task);
+    const Solved pruned = solve(c.task);
+    EXPECT_EQ(blockcombtest::answerBytes(pruned.no, pruned.blocks), blockcombtest::answerBytes(literal.no, literal.blocks))
+        << describe(c.task);
+  }
+}
+
 // Random profiles with few heights: most end in "NO" soon, some make the
 // search go back between levels, a few reach the aligned-corner test.
 Task randomProfiles(std::mt19937& rng) {
