@@ -139,6 +139,17 @@ struct Tables {
   std::int8_t chosen[maxCells];  // candidates in the combination being built
   std::int8_t banned[maxCells];  // candidates that alone are such a combination
 
+  // Whether the levels below level k were searched, since k was entered,
+  // with k holding no block at all: when even that fails, every combination
+  // of k fails below. testsAtEntry[k] counts the blocks tried before k was
+  // entered; such a search may try no more blocks than have been tried since.
+  // Each keeps the combination of its level in savedComb meanwhile.
+  bool emptyTried[maxLevels];
+  std::int64_t testsAtEntry[maxLevels];
+  std::int64_t testLimit = 0;  // the search gives up at this many blocks tried
+  std::int32_t savedCount = 0;
+  std::int16_t savedComb[maxCells];
+
   std::int64_t tests = 0;  // blocks tried at a position of a combination, for the benchmarks
 };
 

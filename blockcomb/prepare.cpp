@@ -137,6 +137,8 @@ void prepare(Tables& tab) {
 
   // No combination known to fail below.
   tab.nogoods = tab.nogoodItemCount = 0;
+  tab.savedCount = 0;
+  tab.testLimit = INT64_MAX;
   const std::int32_t lists = corners > 0 ? corners * corners : 0;  // the longest candidate list
   for (std::int32_t index = 0; index < lists; ++index) tab.nogoodsAt[index] = -1;
 

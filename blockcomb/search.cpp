@@ -505,6 +505,8 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
     next = static_cast<std::int16_t>(tab.comb[position] + 1);
     removeLast(tab, h);
   } else {
+    tab.emptyTried[k] = false;
+    tab.testsAtEntry[k] = tab.tests;
     listCandidates(tab, k);
     dropNogoods(tab, k, true);
     applyBans(tab, k);
@@ -535,7 +537,7 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
         removeLast(tab, h);
         continue;
       }
-      if (taskfiles::searchBudgetSpent()) {
+      if (taskfiles::searchBudgetSpent() || tab.tests >= tab.testLimit) {
         while (tab.placed > 0) removeLast(tab, h);
         return LevelEnd::givenUp;
       }
@@ -603,9 +605,17 @@ void listCandidates(Tables& tab, std::int16_t k) {
   }
 }
 
-bool search(Tables& tab) {
-  std::int16_t k = tab.q;
-  if (k >= 0 && tab.d[k] != 0 && !everyLevelHasAChance(tab)) return false;
+namespace {
+
+enum class PathEnd { found, none, givenUp };
+
+bool lowerLevelsFailWithout(Tables& tab, std::int16_t k);
+
+// The level loop from level top down to the first zero: found when every
+// level accepted a combination (their blocks then stay), none when level top
+// ran out of combinations.
+PathEnd searchFrom(Tables& tab, std::int16_t top) {
+  std::int16_t k = top;
   bool resumed = false;
   while (k >= 0 && tab.d[k] != 0) {
     const LevelEnd end = searchLevel(tab, k, resumed);
@@ -614,12 +624,70 @@ bool search(Tables& tab) {
       resumed = false;
       continue;
     }
-    if (end == LevelEnd::givenUp || k == tab.q) return false;
-    ++k;
-    reopenLevel(tab, k);
+    if (end == LevelEnd::givenUp) return PathEnd::givenUp;
+    while (true) {
+      if (k == top) return PathEnd::none;
+      ++k;
+      reopenLevel(tab, k);
+      if (!lowerLevelsFailWithout(tab, k)) break;
+      // Whatever level k holds, the levels below fail: so does k.
+      dropNogoods(tab, k, true);
+    }
     resumed = true;
   }
-  return true;
+  return PathEnd::found;
+}
+
+// Level k has just been reopened after the levels below failed under its
+// combination. When two of its combinations have failed below this way
+// since k was entered, searches the levels below once with k holding
+// nothing: if they fail even then, every combination of k fails below, as
+// more blocks at k only take from them. That search may try no more blocks
+// than have been tried since k was entered, and leaves the tables as they
+// were.
+bool lowerLevelsFailWithout(Tables& tab, std::int16_t k) {
+  if (tab.emptyTried[k]) return false;
+  std::int32_t records = 0;
+  for (std::int32_t r = tab.nogoods - 1; r >= 0 && tab.nogoodLevel[r] == k; --r) ++records;
+  if (records < 2 || tab.savedCount + tab.i > maxCells) return false;
+  tab.emptyTried[k] = true;
+
+  const std::int16_t size = tab.i;
+  const std::int32_t saved = tab.savedCount;
+  for (std::int16_t p = 0; p < size; ++p) tab.savedComb[saved + p] = tab.comb[p];
+  tab.savedCount += size;
+  const std::int16_t blocks = tab.blockNum;
+  const std::int64_t limit = tab.testLimit;
+  const std::int64_t allowed = tab.tests + (tab.tests - tab.testsAtEntry[k]);
+  if (allowed < tab.testLimit) tab.testLimit = allowed;
+
+  const PathEnd end = searchFrom(tab, static_cast<std::int16_t>(k - 1));
+
+  // Everything the lower levels placed goes back.
+  for (std::int16_t p = static_cast<std::int16_t>(tab.blockNum - 1); p >= blocks; --p) {
+    const st corner{tab.re[p].x, tab.re[p].y};
+    occupy(tab, corner, -1);
+    --tab.cornersInCol[corner.numx];
+    --tab.cornersInRow[corner.numy];
+  }
+  tab.blockNum = blocks;
+  dropNogoods(tab, static_cast<std::int16_t>(k - 1), true);
+  tab.testLimit = limit;
+  listCandidates(tab, k);
+  applyBans(tab, k);
+  tab.i = size;
+  for (std::int16_t p = 0; p < size; ++p) tab.comb[p] = tab.savedComb[saved + p];
+  tab.savedCount = saved;
+  prepareLevel(tab, k);
+  return end == PathEnd::none;
+}
+
+}  // namespace
+
+bool search(Tables& tab) {
+  std::int16_t k = tab.q;
+  if (k >= 0 && tab.d[k] != 0 && !everyLevelHasAChance(tab)) return false;
+  return searchFrom(tab, k) == PathEnd::found;
 }
 
 }  // namespace blockcomb
