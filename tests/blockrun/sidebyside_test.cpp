@@ -1,15 +1,19 @@
 // blockrun's pruned search against the literal one: on every task that the
 // literal search finishes within its budget, both write the same BLOCK.OUT.
 // Tasks come from random arrangements (one block per distinct height, hidden
-// blocks included), perturbed profiles, repeated heights and random runs,
-// over N 1..100 and K 1..10, with fixed seeds.
+// blocks included), perturbed profiles, repeated heights, random runs and
+// the two profiles of different arrangements of the same heights, over
+// N 1..100 and K 1..10, with fixed seeds. The solver's search is compared
+// whole and without its first-path walk, so that the jumping search meets
+// every task. The hard tasks' expected bytes are checked against the
+// literal search and a plainer pruned one.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
