@@ -4,12 +4,17 @@
 // Each slow task is also given to the literal search (with a budget) and to
 // the plain pruned search of the tests, whose answers must agree.
 //
-//   blockcomb_hunt [count [seed [threshold-seconds [folder]]]]
+//   blockcomb_hunt [count [seed [threshold-seconds [folder [give-up-seconds]]]]]
 //
-// Defaults: 10000 tasks, seed 1, 0.01 s, no folder. One task in twenty is a
+// Defaults: 10000 tasks, seed 1, 0.01 s, no folder, 10 s. A task that takes
+// longer than give-up-seconds ends the hunt: it is printed (and kept in the
+// folder) first, with status 2. One task in twenty is a
 // full-size field (N = 100, K 1..10); the rest have N up to 40 and K 1 to 4:
 // random arrangements (few heights or distinct ones), the same with a few
 // profile values changed, random profiles, and single dense levels.
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -98,6 +103,17 @@ std::string answerText(bool no, const std::vector<testsupport::Block>& blocks) {
   return text;
 }
 
+// The task being searched, for the give-up alarm.
+char current[8192];
+std::size_t currentLength = 0;
+
+void giveUp(int) {
+  const char text[] = "GAVE UP on the task below\n";
+  (void)!write(1, text, sizeof text - 1);
+  (void)!write(1, current, currentLength);
+  _exit(2);
+}
+
 struct Timed {
   double seconds;
   int index;
@@ -112,6 +128,8 @@ int main(int argc, char** argv) {
   const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
   const double threshold = argc > 3 ? std::atof(argv[3]) : 0.01;
   const std::string folder = argc > 4 ? argv[4] : "";
+  const unsigned giveUpSeconds = argc > 5 ? static_cast<unsigned>(std::atoi(argv[5])) : 10;
+  signal(SIGALRM, giveUp);
 
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   auto tab = std::make_unique<blockcomb::Tables>();
@@ -121,6 +139,13 @@ int main(int argc, char** argv) {
   int disagreements = 0;
   for (int c = 0; c < count; ++c) {
     const Task task = makeTask(rng, c);
+    const std::string text = "task " + std::to_string(c) + "\n" + taskText(task);
+    currentLength = std::min(text.size(), sizeof current);
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(currentLength), current);
+    if (!folder.empty()) {
+      std::ofstream(folder + "/blockcomb-hunt-current-" + std::to_string(seed) + ".in", std::ios::binary) << taskText(task);
+    }
+    alarm(giveUpSeconds);
     const auto start = std::chrono::steady_clock::now();
     tab->n = static_cast<std::int16_t>(task.n);
     tab->l = static_cast<std::int16_t>(task.k);
@@ -131,6 +156,7 @@ int main(int argc, char** argv) {
     blockcomb::prepare(*tab);
     const bool found = blockcomb::search(*tab);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    alarm(0);
     total += seconds;
     std::vector<testsupport::Block> blocks;
     if (found) {
