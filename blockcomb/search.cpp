@@ -130,18 +130,27 @@ bool lowerLevelShort(const Tables& tab, std::int16_t k) {
 // Whether a column or row of a level below k, near the accepted block at
 // corner, is covered by no free candidate of its level any more. Only corners
 // whose square meets the block's were taken, and those cover only the columns
-// and rows within 2K - 1 of its corner.
-bool lowerLevelUnreachableNear(const Tables& tab, std::int16_t k, st corner) {
+// and rows within 2K - 1 of its corner. Sets the column (axis 1) or row
+// (axis 2) at which.
+bool lowerLevelUnreachableNear(const Tables& tab, std::int16_t k, st corner, int& axis, std::int32_t& at) {
   const std::int32_t n = tab.n;
   const std::int32_t K = tab.l;
   const std::int16_t h = tab.d[k];
   const std::int32_t toCol = corner.numx + 2 * K - 2 < n - 1 ? corner.numx + 2 * K - 2 : n - 1;
   for (std::int32_t col = lowOf(corner.numx, K); col <= toCol; ++col) {
-    if (tab.x[col] > 0 && tab.x[col] < h && !columnReachable(tab, tab.levelOfCol[col], col)) return true;
+    if (tab.x[col] > 0 && tab.x[col] < h && !columnReachable(tab, tab.levelOfCol[col], col)) {
+      axis = 1;
+      at = col;
+      return true;
+    }
   }
   const std::int32_t toRow = corner.numy + 2 * K - 2 < n - 1 ? corner.numy + 2 * K - 2 : n - 1;
   for (std::int32_t row = lowOf(corner.numy, K); row <= toRow; ++row) {
-    if (tab.y[row] > 0 && tab.y[row] < h && !rowReachable(tab, tab.levelOfRow[row], row)) return true;
+    if (tab.y[row] > 0 && tab.y[row] < h && !rowReachable(tab, tab.levelOfRow[row], row)) {
+      axis = 2;
+      at = row;
+      return true;
+    }
   }
   return false;
 }
@@ -371,11 +380,16 @@ void clearCombination(Tables& tab) {
 }
 
 // Whether the combination comb[0..i-1] at level k, accepted by the tests,
-// leaves every lower level a chance. Its blocks are occupied meanwhile.
-bool leavesLowerLevelsAChance(Tables& tab, std::int16_t k) {
+// leaves every lower level a chance. Its blocks are occupied meanwhile. When
+// it does not, axis tells why: 0 for a lower level short of candidates, 1 (2)
+// for the column (row) `at` of a lower level that no candidate covers.
+bool leavesLowerLevelsAChance(Tables& tab, std::int16_t k, int& axis, std::int32_t& at) {
   for (std::int16_t p = 0; p < tab.i; ++p) occupy(tab, tab.el[tab.comb[p]], 1);
+  axis = 0;
   bool chance = !lowerLevelShort(tab, k);
-  for (std::int16_t p = 0; p < tab.i && chance; ++p) chance = !lowerLevelUnreachableNear(tab, k, tab.el[tab.comb[p]]);
+  for (std::int16_t p = 0; p < tab.i && chance; ++p) {
+    chance = !lowerLevelUnreachableNear(tab, k, tab.el[tab.comb[p]], axis, at);
+  }
   if (!chance) {
     for (std::int16_t p = 0; p < tab.i; ++p) occupy(tab, tab.el[tab.comb[p]], -1);
   }
@@ -417,18 +431,38 @@ void applyBans(Tables& tab, std::int16_t k) {
   }
 }
 
-// Records comb[0..i-1] of level k as failing below, when there is room.
-void recordNogood(Tables& tab, std::int16_t k) {
+// Records comb[0..i-1] of level k as failing below, when there is room; or,
+// when the column (axis 1) or row (axis 2) `at` of a lower level is what no
+// candidate covers any more, only its blocks that can take a corner covering
+// it: those with a corner column (row) from at - 2K + 2 to at + K - 1. Those
+// alone leave it uncovered, whatever else the level holds.
+void recordNogood(Tables& tab, std::int16_t k, int axis = 0, std::int32_t at = 0) {
   if (tab.nogoods >= maxCells || tab.nogoodItemCount + tab.i > maxCells) return;
+  const std::int32_t K = tab.l;
+  const std::int32_t start = tab.nogoodItemCount;
+  for (std::int16_t p = 0; p < tab.i; ++p) {
+    const st corner = tab.el[tab.comb[p]];
+    const std::int32_t position = axis == 1 ? corner.numx : corner.numy;
+    if (axis == 0 || (position >= at - 2 * K + 2 && position <= at + K - 1)) {
+      tab.nogoodItems[tab.nogoodItemCount++] = tab.comb[p];
+    }
+  }
+  const std::int32_t size = tab.nogoodItemCount - start;
+  if (size == 0) {
+    // Left uncovered by the levels above alone; kept as the whole
+    // combination, which is always sound.
+    tab.nogoodItemCount = start;
+    recordNogood(tab, k);
+    return;
+  }
   const std::int32_t r = tab.nogoods++;
   tab.nogoodLevel[r] = k;
-  tab.nogoodStart[r] = tab.nogoodItemCount;
-  tab.nogoodSize[r] = tab.i;
-  for (std::int16_t p = 0; p < tab.i; ++p) tab.nogoodItems[tab.nogoodItemCount++] = tab.comb[p];
-  const std::int16_t greatest = tab.comb[tab.i - 1];
+  tab.nogoodStart[r] = start;
+  tab.nogoodSize[r] = static_cast<std::int16_t>(size);
+  const std::int16_t greatest = tab.nogoodItems[start + size - 1];
   tab.nogoodNext[r] = tab.nogoodsAt[greatest];
   tab.nogoodsAt[greatest] = r;
-  if (tab.i == 1) {
+  if (size == 1) {
     // Leaving it out of the level's tables lets the cover bounds see that
     // nothing else may reach its columns and rows.
     tab.banned[greatest] = 1;
@@ -557,11 +591,13 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
       }
       // Complete, overlap-free and covering: the aligned-corner test decides.
       if (!hasAlignedCorner(tab)) {
-        if (leavesLowerLevelsAChance(tab, k)) {
+        int axis = 0;
+        std::int32_t at = 0;
+        if (leavesLowerLevelsAChance(tab, k, axis, at)) {
           acceptCombination(tab, h);
           return LevelEnd::accepted;
         }
-        recordNogood(tab, k);
+        recordNogood(tab, k, axis, at);
       }
       removeLast(tab, h);
     }
