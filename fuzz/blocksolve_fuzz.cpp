@@ -1,7 +1,7 @@
 // blocksolve's whole command on a task from the input bytes (the first byte
-// picks --one-per-level), with a time limit: every answer it writes must pass
-// the tests' independent checker, and "NO" or a malformed task must come
-// with their statuses.
+// picks --one-per-level with its lowest bit, else --fewest with the next),
+// with a time limit: every answer it writes must pass the tests' independent
+// checker, and "NO" or a malformed task must come with their statuses.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -21,11 +21,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   if (input.empty()) return 0;
-  const bool onePerLevel = (static_cast<unsigned char>(input.front()) & 1) != 0;
+  const auto options = static_cast<unsigned char>(input.front());
+  const bool onePerLevel = (options & 1) != 0;
+  const bool fewest = !onePerLevel && (options & 2) != 0;
   const std::string_view taskBytes = input.substr(1);
 
   std::vector<std::string> args{"--time-limit", "2"};
   if (onePerLevel) args.push_back("--one-per-level");
+  if (fewest) args.push_back("--fewest");
   args.push_back("-");
   args.push_back("-");
   std::istringstream in{std::string(taskBytes)};
@@ -44,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (out.str() != "NO\r\n") fuzzing::fault("status 1 without the NO answer", input, out.str());
       return 0;
     case blocksolve::exitAnswer:
+      break;
+    case blocksolve::exitNotLeast:
+      if (!fewest) fuzzing::fault("status 5 without --fewest", input, out.str());
       break;
     default:
       fuzzing::fault("exit status " + std::to_string(status) + ": " + err.str(), input, out.str());
