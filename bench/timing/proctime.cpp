@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
   sigprocmask(SIG_BLOCK, &child, nullptr);
 
   const fs::path home = fs::current_path();
-  std::printf("%-22s %-18s %6s %10s %10s %10s %10s %6s  %s\n", "task", "program", "exit", "best ms", "median ms",
+  std::printf("%-26s %-18s %6s %10s %10s %10s %10s %6s  %s\n", "task", "program", "exit", "best ms", "median ms",
               "C best ms", "C med ms", "ratio", "output");
   bool allGood = true;
   for (const fs::path& task : o.tasks) {
@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
     const std::string prefix = name.substr(0, name.find('-'));
     if (o.byPrefix && std::none_of(o.programs.begin(), o.programs.end(),
                                    [&](const Program& p) { return p.name == prefix; })) {
-      std::printf("%-22s %-18s %6s %10s %10s %10s %10s %6s  %s\n", name.c_str(), prefix.c_str(), "-", "-", "-", "-",
+      std::printf("%-26s %-18s %6s %10s %10s %10s %10s %6s  %s\n", name.c_str(), prefix.c_str(), "-", "-", "-", "-",
                   "-", "-", "no such program");
       allGood = false;
       continue;
@@ -364,14 +364,14 @@ int main(int argc, char** argv) {
       if (chdir(home.c_str()) != 0) fail("cannot return to " + home.string());
 
       if (mine.seconds.empty()) {
-        std::printf("%-22s %-18s %6s %10s %10s %10s %10s %6s  %s\n", name.c_str(), p.name.c_str(),
+        std::printf("%-26s %-18s %6s %10s %10s %10s %10s %6s  %s\n", name.c_str(), p.name.c_str(),
                     describe(last).c_str(), last.timedOut ? ">limit" : "-", "-", "-", "-", "-", verdict.c_str());
       } else if (o.useReference) {
-        std::printf("%-22s %-18s %6s %10.3f %10.3f %10.3f %10.3f %6.2f  %s\n", name.c_str(), p.name.c_str(),
+        std::printf("%-26s %-18s %6s %10.3f %10.3f %10.3f %10.3f %6.2f  %s\n", name.c_str(), p.name.c_str(),
                     describe(last).c_str(), mine.best() * 1e3, mine.median() * 1e3, theirs.best() * 1e3,
                     theirs.median() * 1e3, mine.best() / theirs.best(), verdict.c_str());
       } else {
-        std::printf("%-22s %-18s %6s %10.3f %10.3f %10s %10s %6s  %s\n", name.c_str(), p.name.c_str(),
+        std::printf("%-26s %-18s %6s %10.3f %10.3f %10s %10s %6s  %s\n", name.c_str(), p.name.c_str(),
                     describe(last).c_str(), mine.best() * 1e3, mine.median() * 1e3, "-", "-", "-", verdict.c_str());
       }
       std::fflush(stdout);
