@@ -295,7 +295,10 @@ bool createOutput(TaskFiles& files, const char* name) {
     ::close(fd);
     return fail(files, FileCheck::emptyOutput, osCode(OsCall::create, e));
   }
-  if (S_ISREG(status.st_mode)) {
+  // An empty file is left as it is: emptying it again changes nothing, and on
+  // ext4 a truncation to zero makes the later close wait for the data to be
+  // allocated on disk, which costs more than the whole run.
+  if (S_ISREG(status.st_mode) && status.st_size != 0) {
     int result;
     do {
       result = ::ftruncate(fd, 0);
