@@ -21,19 +21,15 @@
 
 #include "blocksolve/demands.h"
 #include "blocksolve/solving.h"
+#include "tests/blocksolve/supporttask.h"
 #include "tests/support/tasks.h"
 
 namespace benchtasks {
 
 inline taskfiles::Task arrangedTask(unsigned seed, const testsupport::ArrangementOptions& options) {
   std::mt19937 rng(seed);
-  const auto support = testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options));
-  taskfiles::Task task;
-  task.n = support.n;
-  task.k = support.k;
-  for (long long v : support.xProfile) task.xProfile.push_back(static_cast<std::int32_t>(v));
-  for (long long v : support.yProfile) task.yProfile.push_back(static_cast<std::int32_t>(v));
-  return task;
+  return blocksolvetest::fromSupport(
+      testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options)));
 }
 
 // One x-profile value changed so that no deduction answers at once and only

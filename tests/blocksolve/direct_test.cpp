@@ -13,6 +13,7 @@
 #include "blocksolve/demands.h"
 #include "blocksolve/direct.h"
 #include "blocksolve/solving.h"
+#include "tests/blocksolve/supporttask.h"
 #include "tests/support/process.h"
 #include "tests/support/tasks.h"
 
@@ -21,25 +22,12 @@ namespace {
 using blocksolve::Model;
 using blocksolve::Outcome;
 using blocksolve::Verdict;
-
-taskfiles::Task fromSupport(const testsupport::Task& support) {
-  taskfiles::Task task;
-  task.n = support.n;
-  task.k = support.k;
-  for (long long v : support.xProfile) task.xProfile.push_back(static_cast<std::int32_t>(v));
-  for (long long v : support.yProfile) task.yProfile.push_back(static_cast<std::int32_t>(v));
-  return task;
-}
-
-testsupport::Task toSupport(const taskfiles::Task& task) {
-  return {task.n, task.k, {task.xProfile.begin(), task.xProfile.end()}, {task.yProfile.begin(), task.yProfile.end()}};
-}
+using blocksolvetest::fromSupport;
+using blocksolvetest::toSupport;
 
 // Empty when the outcome's blocks are a valid answer for the model.
 std::string answerFault(const taskfiles::Task& task, const Outcome& outcome, Model model) {
-  std::vector<testsupport::Block> blocks;
-  for (const auto& block : outcome.blocks) blocks.push_back({block.x, block.y, block.h});
-  if (const auto fault = testsupport::checkAnswer(toSupport(task), blocks)) return *fault;
+  if (const auto fault = testsupport::checkAnswer(toSupport(task), toSupport(outcome.blocks))) return *fault;
   if (const auto fault = blocksolve::modelFault(task, outcome.blocks, model)) return *fault;
   return "";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "blocksolve/solving.h"
+#include "tests/blocksolve/supporttask.h"
 #include "tests/support/tasks.h"
 
 namespace {
@@ -18,6 +19,8 @@ namespace {
 using blocksolve::Model;
 using blocksolve::Outcome;
 using blocksolve::Verdict;
+using blocksolvetest::fromSupport;
+using blocksolvetest::toSupport;
 
 using Profiles = std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>>;
 
@@ -28,30 +31,6 @@ taskfiles::Task makeTask(int n, int k, std::vector<std::int32_t> x, std::vector<
   task.xProfile = std::move(x);
   task.yProfile = std::move(y);
   return task;
-}
-
-taskfiles::Task fromSupport(const testsupport::Task& support) {
-  taskfiles::Task task;
-  task.n = support.n;
-  task.k = support.k;
-  for (long long v : support.xProfile) task.xProfile.push_back(static_cast<std::int32_t>(v));
-  for (long long v : support.yProfile) task.yProfile.push_back(static_cast<std::int32_t>(v));
-  return task;
-}
-
-testsupport::Task toSupport(const taskfiles::Task& task) {
-  testsupport::Task support;
-  support.n = task.n;
-  support.k = task.k;
-  support.xProfile.assign(task.xProfile.begin(), task.xProfile.end());
-  support.yProfile.assign(task.yProfile.begin(), task.yProfile.end());
-  return support;
-}
-
-std::vector<testsupport::Block> toSupport(const std::vector<taskfiles::AnswerBlock>& blocks) {
-  std::vector<testsupport::Block> support;
-  for (const auto& block : blocks) support.push_back({block.x, block.y, block.h});
-  return support;
 }
 
 // What a one-per-level answer must be on top of a valid one: the block
