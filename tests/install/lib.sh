@@ -10,6 +10,27 @@ fail() {
 work=$(mktemp -d "${TMPDIR:-/tmp}/block-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# build_deb CPACK BUILD_DIR: cpack builds the Debian package into $work/out;
+# sets deb to its path. Exits the script when cpack fails or makes other
+# than one .deb.
+build_deb() {
+  local cpack=$1 build=$2 debs
+  if ! "$cpack" -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    echo "FAIL: cpack failed" >&2
+    exit 1
+  fi
+  shopt -s nullglob
+  debs=("$work"/out/*.deb)
+  shopt -u nullglob
+  if [ ${#debs[@]} -ne 1 ]; then
+    cat "$work/cpack.log" >&2
+    echo "FAIL: expected one .deb in $work/out, found ${#debs[@]}" >&2
+    exit 1
+  fi
+  deb=${debs[0]}
+}
+
 # expect_files WHAT ACTUAL EXPECTED: two sorted lists of paths, one per line.
 expect_files() {
   local what=$1 actual=$2 expected=$3

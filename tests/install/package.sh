@@ -17,19 +17,7 @@ if ! command -v dpkg-deb >/dev/null 2>&1; then
 fi
 . "$(dirname "$0")/lib.sh"
 
-if ! "$cpack" -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log" >&2
-  echo "FAIL: cpack failed" >&2
-  exit 1
-fi
-shopt -s nullglob
-debs=("$work"/out/*.deb)
-if [ ${#debs[@]} -ne 1 ]; then
-  cat "$work/cpack.log" >&2
-  echo "FAIL: expected one .deb in $work/out, found ${#debs[@]}" >&2
-  exit 1
-fi
-deb=${debs[0]}
+build_deb "$cpack" "$build"
 
 # File list: regular files and links only (the directories come with them).
 actual=$(dpkg-deb -c "$deb" | awk '$1 ~ /^[-l]/ { print $6 }' | sed 's|^\./||' | LC_ALL=C sort)
