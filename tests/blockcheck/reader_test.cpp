@@ -50,7 +50,8 @@ TEST(BlockcheckReader, TakesTheTaskInEveryTolerableForm) {
 TEST(BlockcheckReader, TakesTheWholeRangeOfTasks) {
   std::string xs, ys;
   for (int i = 0; i < 1000; ++i) {
-    xs += (i ? " " : "") + std::to_string(i == 999 ? 1000000 : i);
+    if (i) xs += ' ';
+    xs += std::to_string(i == 999 ? 1000000 : i);
     ys += (i ? " 0" : "0");
   }
   auto result = readTask("1000 1001\r\n" + xs + "\r\n" + ys + "\r\n");

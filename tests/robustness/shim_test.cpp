@@ -34,34 +34,39 @@ TEST(RobustnessShim, CountsTheCallsOfANormalRun) {
 }
 
 TEST(RobustnessShim, FailsExactlyTheNamedCall) {
+  // The fault's call is a plain pointer here: GCC 12 at -O2 and above warns
+  // falsely of an uninitialized string in a table of Fault values.
   struct Case {
-    Fault fault;
+    const char* call;
+    int at, error;
+    bool shortWrite;
     std::string out;
     std::optional<std::string> left;  // BLOCK.OUT afterwards
   };
   const Case cases[] = {
-      {{"open", 1, ENOENT}, "open-in 2\n", std::nullopt},
-      {{"open", 2, EACCES}, "open-out 13\n", std::nullopt},
-      {{"read", 1, EIO}, "read 5\n", ""},
-      {{"read", 3, EIO}, "read 5\n", "01234567"},
-      {{"read", 4, EISDIR}, "read 21\n", input},
-      {{"write", 1, ENOSPC}, "write 28\n", ""},
-      {{"write", 3, EPIPE}, "write 32\n", "01234567"},
-      {{"write", 2, 0, true}, "short 2\nfull 28\n", "012345"},
-      {{"close", 1, EIO}, "close-in 5\n", input},
-      {{"close", 2, EDQUOT}, "close-out 122\n", input},
+      {"open", 1, ENOENT, false, "open-in 2\n", std::nullopt},
+      {"open", 2, EACCES, false, "open-out 13\n", std::nullopt},
+      {"read", 1, EIO, false, "read 5\n", ""},
+      {"read", 3, EIO, false, "read 5\n", "01234567"},
+      {"read", 4, EISDIR, false, "read 21\n", input},
+      {"write", 1, ENOSPC, false, "write 28\n", ""},
+      {"write", 3, EPIPE, false, "write 32\n", "01234567"},
+      {"write", 2, 0, true, "short 2\nfull 28\n", "012345"},
+      {"close", 1, EIO, false, "close-in 5\n", input},
+      {"close", 2, EDQUOT, false, "close-out 122\n", input},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(robustness::describe(c.fault));
+    const Fault fault{c.call, c.at, c.error, c.shortWrite};
+    SCOPED_TRACE(robustness::describe(fault));
     testsupport::TempDir dir;
-    auto run = runProbe(dir, c.fault);
+    auto run = runProbe(dir, fault);
     EXPECT_EQ(run.result.out, c.out);
     EXPECT_EQ(dir.read("BLOCK.OUT"), c.left);
     int injected = 0;
     for (const auto& call : run.calls) {
       if (!call.injected) continue;
       ++injected;
-      EXPECT_EQ(call.call, c.fault.call);
+      EXPECT_EQ(call.call, fault.call);
     }
     EXPECT_EQ(injected, 1);
   }
