@@ -19,15 +19,7 @@ namespace fs = std::filesystem;
 const fs::path program = BLOCKRUN_PATH;
 const fs::path hard = BLOCK_HARD_FIXTURES;
 
-std::vector<std::string> hardTasks() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(hard)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("blockrun-") && entry.path().extension() == ".in") names.push_back(entry.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> hardTasks() { return testsupport::fixtureStems(hard, "blockrun-", ".in"); }
 
 class BlockrunHard : public testing::TestWithParam<std::string> {};
 

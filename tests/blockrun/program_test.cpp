@@ -41,14 +41,7 @@ std::string boxText(const std::string& message, const std::string& location,
 
 // --- Fixtures: NAME.IN gives NAME.OUT -----------------------------------------
 
-std::vector<std::string> fixtureNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fixtures)) {
-    if (entry.path().extension() == ".IN") names.push_back(entry.path().stem().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> fixtureNames() { return testsupport::fixtureStems(fixtures, "", ".IN"); }
 
 class BlockrunFixture : public testing::TestWithParam<std::string> {};
 

@@ -18,15 +18,7 @@ namespace fs = std::filesystem;
 const fs::path program = BLOCKSET_PATH;
 const fs::path hard = BLOCK_HARD_FIXTURES;
 
-std::vector<std::string> hardTasks() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(hard)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("blockset-") && name.ends_with(".in")) names.push_back(name.substr(0, name.size() - 3));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> hardTasks() { return testsupport::fixtureStems(hard, "blockset-", ".in"); }
 
 class BlocksetHard : public ::testing::TestWithParam<std::string> {};
 

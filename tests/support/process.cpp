@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -56,6 +57,19 @@ void writeFile(const fs::path& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::vector<std::string> fixtureStems(const fs::path& folder, const std::string& prefix,
+                                      const std::string& extension) {
+  std::vector<std::string> stems;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > extension.size() && name.starts_with(prefix) && name.ends_with(extension)) {
+      stems.push_back(name.substr(0, name.size() - extension.size()));
+    }
+  }
+  std::sort(stems.begin(), stems.end());
+  return stems;
 }
 
 namespace {

@@ -63,4 +63,9 @@ std::optional<std::string> readFile(const std::filesystem::path& file);
 // Writes bytes to file (created or emptied); throws when it cannot.
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
+// The names, without the extension, of the files in folder whose names start
+// with prefix and end with extension (".in"), sorted: a folder of fixtures.
+std::vector<std::string> fixtureStems(const std::filesystem::path& folder, const std::string& prefix,
+                                      const std::string& extension);
+
 }  // namespace testsupport
