@@ -5,7 +5,6 @@
 // budget runs out nothing is compared.
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,10 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::prepareTaskFiles(data, size);
   const std::optional<std::string> literal = literalAnswer(input);
   if (!literal) return 0;
-  fuzzing::resetSearchBudget(std::numeric_limits<long>::max());
-  const int status = blockrun::run("blockrun");
-  const std::string output = fuzzing::readAnswerFile().value_or("(no BLOCK.OUT)");
-  if (status != 0) fuzzing::fault("exit status " + std::to_string(status), input, output);
-  if (output != *literal) fuzzing::fault("the literal search writes \"" + *literal + "\"", input, output);
+  fuzzing::checkAgainstLiteral([] { return blockrun::run("blockrun"); }, 0, *literal, input);
   return 0;
 }

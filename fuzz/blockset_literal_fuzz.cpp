@@ -2,7 +2,6 @@
 // every input that reads as a task, whenever the literal search finishes
 // within its own budget, blockset's whole run (its search to the end, with
 // no budget) must leave the same BLOCK.OUT bytes and exit status 1.
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,10 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     literal = result.bytes;
   }
 
-  fuzzing::resetSearchBudget(LONG_MAX);
-  const int status = blockset::run();
-  const std::string pruned = fuzzing::readAnswerFile().value_or("(no BLOCK.OUT)");
-  if (status != 1) fuzzing::fault("exit status " + std::to_string(status) + " after a search", input, pruned);
-  if (pruned != literal) fuzzing::fault("BLOCK.OUT differs from the literal search's:\n" + literal, input, pruned);
+  fuzzing::checkAgainstLiteral(blockset::run, 1, literal, input);
   return 0;
 }

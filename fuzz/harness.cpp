@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
+#include <string>
 
 namespace fuzzing {
 
@@ -66,6 +68,16 @@ std::optional<std::string> readAnswerFile() {
   std::ifstream out("BLOCK.OUT", std::ios::binary);
   if (!out) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+}
+
+void checkAgainstLiteral(int (*program)(), int exitStatus, std::string_view literal, std::string_view input) {
+  resetSearchBudget(std::numeric_limits<long>::max());
+  const int status = program();
+  const std::string output = readAnswerFile().value_or("(no BLOCK.OUT)");
+  if (status != exitStatus) fault("exit status " + std::to_string(status), input, output);
+  if (output != literal) {
+    fault("BLOCK.OUT differs from the literal search's:\n" + std::string(literal), input, output);
+  }
 }
 
 void checkOutcome(const Reading& reading, const ResultForm& form, std::string_view input, int exitStatus,

@@ -44,6 +44,11 @@ struct ResultForm {
 void checkOutcome(const Reading& reading, const ResultForm& form, std::string_view input, int exitStatus,
                   const std::optional<std::string>& output);
 
+// Runs a program's whole run on the BLOCK.IN in place with no search budget
+// and checks that it ends with exitStatus and leaves exactly the literal
+// search's BLOCK.OUT bytes.
+void checkAgainstLiteral(int (*program)(), int exitStatus, std::string_view literal, std::string_view input);
+
 // Checks that an answer's blocks show exactly both profiles of task and,
 // when onePerLevel, that no two of them have one height.
 void checkBlocks(const testsupport::Task& task, const std::vector<testsupport::Block>& blocks, bool onePerLevel,
