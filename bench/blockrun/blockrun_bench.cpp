@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using blockrunbench::Profiles;
+using blockrunbench::taskText;
 
 void solveTask(benchmark::State& state, const Profiles& task) {
   auto field = std::make_unique<blockrun::Field>();
@@ -68,19 +69,6 @@ void BM_SolveRandomSet(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tasks.size()));
 }
 BENCHMARK(BM_SolveRandomSet);
-
-std::string taskText(const Profiles& task, std::size_t leadingZeros = 0) {
-  const std::string zeros(leadingZeros, '0');
-  std::string text = std::to_string(task.n) + " " + std::to_string(task.k) + "\r\n";
-  for (const auto* profile : {&task.x, &task.y}) {
-    for (std::size_t i = 0; i < profile->size(); ++i) {
-      if (i > 0) text += ' ';
-      text += zeros + std::to_string((*profile)[i]);
-    }
-    text += "\r\n";
-  }
-  return text;
-}
 
 // A fresh directory holding BLOCK.IN, removed afterwards.
 class TaskDir {

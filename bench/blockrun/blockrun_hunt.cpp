@@ -32,6 +32,7 @@ namespace {
 
 using blockrunbench::Block;
 using blockrunbench::Profiles;
+using blockrunbench::taskText;
 
 int uniform(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -94,18 +95,6 @@ Profiles huntTask(unsigned seed) {
       return p;
     }
   }
-}
-
-std::string taskText(const Profiles& p) {
-  std::string text = std::to_string(p.n) + " " + std::to_string(p.k) + "\r\n";
-  for (const auto* values : {&p.x, &p.y}) {
-    for (std::size_t i = 0; i < values->size(); ++i) {
-      if (i > 0) text += ' ';
-      text += std::to_string((*values)[i]);
-    }
-    text += "\r\n";
-  }
-  return text;
 }
 
 // The task being solved, for the report of a run that does not end.

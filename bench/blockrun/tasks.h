@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace blockrunbench {
@@ -20,6 +21,21 @@ struct Profiles {
   std::int32_t n = 0, k = 0;
   std::vector<std::int32_t> x, y;  // N values each
 };
+
+// The task as BLOCK.IN text, CR LF line ends; each value may be written
+// with leading zeros.
+inline std::string taskText(const Profiles& task, std::size_t leadingZeros = 0) {
+  const std::string zeros(leadingZeros, '0');
+  std::string text = std::to_string(task.n) + " " + std::to_string(task.k) + "\r\n";
+  for (const auto* profile : {&task.x, &task.y}) {
+    for (std::size_t i = 0; i < profile->size(); ++i) {
+      if (i > 0) text += ' ';
+      text += zeros + std::to_string((*profile)[i]);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
 
 inline Profiles profilesOf(int n, int k, const std::vector<Block>& blocks) {
   Profiles p{n, k, std::vector<std::int32_t>(static_cast<std::size_t>(n), 0),
