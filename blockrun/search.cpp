@@ -137,6 +137,29 @@ std::int32_t firstAtLeast(const std::int32_t* corners, std::int32_t count, std::
   return lo;
 }
 
+// The candidates of a list inside the box of columns xLo..xHi and rows
+// yLo..yHi: how many there are and how many of them a placed block covers.
+struct BoxCount {
+  std::int32_t cells = 0;
+  std::int32_t taken = 0;
+};
+
+BoxCount countInBox(const Field& field, const CandidateList& list, std::int32_t xLo, std::int32_t xHi,
+                    std::int32_t yLo, std::int32_t yHi) {
+  const std::int32_t xBegin = firstAtLeast(list.xs, list.xCount, xLo);
+  const std::int32_t xEnd = firstAtLeast(list.xs, list.xCount, xHi + 1);
+  const std::int32_t yBegin = firstAtLeast(list.ys, list.yCount, yLo);
+  const std::int32_t yEnd = firstAtLeast(list.ys, list.yCount, yHi + 1);
+  BoxCount count;
+  if (xBegin >= xEnd || yBegin >= yEnd) return count;
+  count.cells = (xEnd - xBegin) * (yEnd - yBegin);
+  for (std::int32_t xi = xBegin; xi < xEnd; ++xi) {
+    const std::int32_t* const row = field.occupancyGrid[list.xs[xi]];
+    for (std::int32_t yi = yBegin; yi < yEnd; ++yi) count.taken += row[list.ys[yi]] > 0 ? 1 : 0;
+  }
+  return count;
+}
+
 // For the block of depth d at corner (a, b), before it is marked: counts,
 // for every depth below, the free candidates it would take (those near it
 // whose counter is still 0). Returns the first depth left without a free
@@ -154,14 +177,8 @@ std::int32_t checkForward(const Field& field, SearchState& state, std::int32_t d
     if (list.xs[0] > xHi || list.xs[list.xCount - 1] < xLo || list.ys[0] > yHi || list.ys[list.yCount - 1] < yLo) {
       continue;
     }
-    const std::int32_t xEnd = firstAtLeast(list.xs, list.xCount, xHi + 1);
-    const std::int32_t yBegin = firstAtLeast(list.ys, list.yCount, yLo);
-    const std::int32_t yEnd = firstAtLeast(list.ys, list.yCount, yHi + 1);
-    std::int32_t count = 0;
-    for (std::int32_t xi = firstAtLeast(list.xs, list.xCount, xLo); xi < xEnd; ++xi) {
-      const std::int32_t* const row = field.occupancyGrid[list.xs[xi]];
-      for (std::int32_t yi = yBegin; yi < yEnd; ++yi) count += row[list.ys[yi]] == 0 ? 1 : 0;
-    }
+    const BoxCount box = countInBox(field, list, xLo, xHi, yLo, yHi);
+    const std::int32_t count = box.cells - box.taken;
     if (count == 0) continue;
     state.taken[d][e] = count;
     state.freeCount[e] -= count;
@@ -265,15 +282,7 @@ std::int32_t countTaken(const Field& field, const CandidateList& list, const std
     yHi = std::max(yHi, cornerY[q] + k - 1);
   }
   if (xHi < 0) return 0;
-  const std::int32_t xEnd = firstAtLeast(list.xs, list.xCount, xHi + 1);
-  const std::int32_t yBegin = firstAtLeast(list.ys, list.yCount, yLo);
-  const std::int32_t yEnd = firstAtLeast(list.ys, list.yCount, yHi + 1);
-  std::int32_t taken = 0;
-  for (std::int32_t xi = firstAtLeast(list.xs, list.xCount, xLo); xi < xEnd; ++xi) {
-    const std::int32_t* const row = field.occupancyGrid[list.xs[xi]];
-    for (std::int32_t yi = yBegin; yi < yEnd; ++yi) taken += row[list.ys[yi]] > 0 ? 1 : 0;
-  }
-  return taken;
+  return countInBox(field, list, xLo, xHi, yLo, yHi).taken;
 }
 
 // The first path of the order of trial: every level, tallest first, at its
