@@ -140,8 +140,8 @@ std::string svgPicture(const taskfiles::Task& task, const taskfiles::Answer& ans
   if (cell >= 8) {
     std::string grid = "<path fill=\"none\" stroke=\"#e4e4e4\" d=\"";
     for (std::int64_t i = 1; i < n; ++i) {
-      grid += "M" + num(left + i * cell) + " " + num(top) + "v" + num(field);
-      grid += "M" + num(left) + " " + num(top + i * cell) + "h" + num(field);
+      grid.append("M").append(num(left + i * cell)).append(" ").append(num(top)).append("v").append(num(field));
+      grid.append("M").append(num(left)).append(" ").append(num(top + i * cell)).append("h").append(num(field));
     }
     svg.raw(grid + "\"/>\n");
   }

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   }
   for (const int n : {100, 200, 300, 500, 700, 1000})
     for (unsigned seed = 1; seed <= 3; ++seed) {
-      const std::string name = "n" + std::to_string(n) + "-s" + std::to_string(seed) + ".in";
+      const std::string name = std::string("n").append(std::to_string(n)).append("-s").append(std::to_string(seed)) + ".in";
       if (!writeTask(dir / "growth" / name, benchtasks::growthTask(n, seed))) return 1;
     }
   return 0;

@@ -479,7 +479,7 @@ void expectAllValid(const TempDir& dir, const RunResult& result) {
   auto rows = tableRows(result.out);
   ASSERT_EQ(rows.size(), 8u) << result.out << result.err;
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(rows[i], (dir / "tasks" / ("t" + std::to_string(i) + ".in")).string() + "|guarded|answer valid|1");
+    EXPECT_EQ(rows[i], (dir / "tasks" / std::string("t").append(std::to_string(i)).append(".in")).string() + "|guarded|answer valid|1");
   }
 }
 
@@ -529,7 +529,7 @@ TEST(BlockbatchProgram, BlockcombRunsUnprivilegedThroughAUserNamespace) {
   auto rows = tableRows(result.out);
   ASSERT_EQ(rows.size(), 8u) << result.out;
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(rows[i], (dir / "tasks" / ("t" + std::to_string(i) + ".in")).string() + "|blockcomb|answer valid|1");
+    EXPECT_EQ(rows[i], (dir / "tasks" / std::string("t").append(std::to_string(i)).append(".in")).string() + "|blockcomb|answer valid|1");
   }
   EXPECT_NE(result.out.find("(private user and mount namespace)"), std::string::npos);
   EXPECT_TRUE(fs::is_empty(BLOCKCOMB_DIR));
