@@ -42,6 +42,10 @@ struct st {
 
 inline constexpr int maxWords = (maxN + 63) / 64;  // 64-bit words of a set of corners
 
+// Blocks tried at and below a level before the search asks whether the
+// level has a cover of the size it searches (see Tables::coverFrom).
+inline constexpr std::int64_t firstCoverQuestion = 4096;
+
 // Every table of one run, sized once for the largest field so that nothing is
 // allocated after start-up.
 struct Tables {
@@ -149,6 +153,37 @@ struct Tables {
   std::int64_t testLimit = 0;  // the search gives up at this many blocks tried
   std::int32_t savedCount = 0;
   std::int16_t savedComb[maxCells];
+
+  // Covers of a level: sets of its candidates, no two overlapping, that
+  // cover all its columns and rows. A level whose search runs long is asked
+  // whether it has one of at most i blocks before its size i is searched:
+  // every combination that passes the placement and coverage tests is one.
+  // coverFrom[k]: sizes below it have none; coverDone[k]: one was found (or
+  // the question was given up), so nothing more is asked; coverAskAt[k]: the
+  // blocks tried since k was entered at which it is asked next.
+  // Blocks tried at and below a level, since it was entered, before it is
+  // first asked (the tests set it to 0 to ask every level at once).
+  std::int64_t coverQuestionAt = firstCoverQuestion;
+  std::int16_t coverFrom[maxLevels];
+  bool coverDone[maxLevels];
+  bool coverAsked[maxLevels];
+  std::int64_t coverAskAt[maxLevels];
+  // The search for a cover: its blocks (indexes into el), how many of them
+  // cover each column and row, and the candidates by corner column (a linked
+  // list from coverFirstInCol[a] through coverNextInCol).
+  std::int16_t coverPick[maxCells];
+  std::int16_t coverX[maxN], coverY[maxN];
+  std::int16_t coverFirstInCol[maxN];
+  std::int16_t coverNextInCol[maxCells];
+  std::int8_t coverOut[maxCells];  // left out of the cover below the current step
+  std::int8_t coverPicked[maxCells];  // in the cover being built
+  std::int16_t coverLevel = 0;  // the level whose covers are searched
+  std::int64_t coverSteps = 0;  // left for the current question
+  std::int16_t coverAfter = -1;  // the cover's other blocks come after this candidate
+  // Candidate lists made so far, and the one the lists by corner column were
+  // made for.
+  std::int64_t listsMade = 0;
+  std::int64_t coverListsOf = -1;
 
   std::int64_t tests = 0;  // blocks tried at a position of a combination, for the benchmarks
 };

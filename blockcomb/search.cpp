@@ -23,6 +23,11 @@
 // candidates away: it has fewer candidates left than its least number of
 // blocks, or a column or row that no candidate of it covers any more.
 //
+// A level whose search runs long (firstCoverQuestion blocks tried since it
+// was entered) is asked, before each size, whether it has a cover of that
+// size, and each prefix with two or more positions left whether it can be
+// completed to one (see "Covers of a level" below).
+//
 // A combination accepted at a level below which every lower level failed is
 // remembered, as long as the levels above stay as they are: a combination of
 // that level that contains it fails below as well, since more blocks only
@@ -43,6 +48,8 @@ namespace blockcomb {
 namespace {
 
 constexpr std::int16_t unbounded = 32767;
+// Steps allowed to the question whether a prefix can be completed.
+constexpr std::int64_t prefixCoverSteps = 256;
 
 void setBit(std::uint64_t* set, std::int32_t p) { set[p / 64] |= std::uint64_t{1} << (p % 64); }
 void clearBit(std::uint64_t* set, std::int32_t p) { set[p / 64] &= ~(std::uint64_t{1} << (p % 64)); }
@@ -514,6 +521,237 @@ void reopenLevel(Tables& tab, std::int16_t k) {
   prepareLevel(tab, k);
 }
 
+// --- Covers of a level ----------------------------------------------------
+//
+// A combination that passes the placement and coverage tests is a cover of
+// its level: candidates, no two overlapping, that cover every column and row
+// of the level. A combination that can lead to an answer moreover holds no
+// banned candidate and no remembered combination that fails below, and
+// neither does any part of it. So when the level has no such cover of at
+// most i blocks, no combination of size i can lead to an answer and the size
+// is passed over whole (when it has none at all, the level fails); and when
+// no such cover holds a prefix of the combination and, besides it, only
+// candidates after the prefix's last one, with at most i blocks in all, the
+// prefix is passed over whole.
+//
+// The covers are searched by taking the uncovered column or row of the level
+// with the fewest candidates left for it and trying each of those in turn;
+// every cover holds one of them, so nothing is missed, and one with none left
+// ends the branch. A candidate tried at a step is left out of the later tries
+// of that step, since the covers holding it have all been searched (letting
+// it back in early, as a deeper step's clean-up may, only searches more). A
+// branch also ends when its blocks plus the least number of K-wide intervals
+// that reach the uncovered columns (or rows) exceed the limit, and when its
+// blocks hold a remembered failing combination. A question that runs out of
+// steps is answered "unknown" and prunes nothing.
+
+enum class Cover { found, none, unknown };
+
+bool overlapsPicked(const Tables& tab, std::int16_t depth, st corner) {
+  for (std::int16_t p = 0; p < depth; ++p) {
+    const st other = tab.el[tab.coverPick[p]];
+    const std::int32_t dx = other.numx - corner.numx;
+    const std::int32_t dy = other.numy - corner.numy;
+    if (dx < tab.l && -dx < tab.l && dy < tab.l && -dy < tab.l) return true;
+  }
+  return false;
+}
+
+void addCover(Tables& tab, st corner, std::int16_t step) {
+  for (std::int32_t p = 0; p < tab.l; ++p) {
+    tab.coverX[corner.numx + p] = static_cast<std::int16_t>(tab.coverX[corner.numx + p] + step);
+    tab.coverY[corner.numy + p] = static_cast<std::int16_t>(tab.coverY[corner.numy + p] + step);
+  }
+}
+
+// The least number of K-wide intervals that reach every position of
+// positions[0..count-1] (ascending) with cover 0, and the lowest such one.
+std::int32_t intervalsNeeded(const Tables& tab, const std::int16_t* positions, std::int16_t count,
+                             const std::int16_t* cover, std::int32_t& lowest) {
+  std::int32_t intervals = 0;
+  std::int32_t reachedTo = -1;
+  lowest = -1;
+  for (std::int16_t p = 0; p < count; ++p) {
+    const std::int16_t at = positions[p];
+    if (cover[at] != 0 || at <= reachedTo) continue;
+    if (lowest < 0) lowest = at;
+    ++intervals;
+    reachedTo = at + tab.l - 1;
+  }
+  return intervals;
+}
+
+// Whether candidate index may be the next block of the cover.
+bool mayTake(const Tables& tab, std::int16_t depth, std::int16_t index) {
+  return index > tab.coverAfter && !tab.banned[index] && !tab.coverOut[index] &&
+         !overlapsPicked(tab, depth, tab.el[index]);
+}
+
+// The candidates that cover column (axis 1) or row (axis 2) p: those of
+// corner columns lowOf(p)..p in their lists, or the indexes from..after-1.
+template <typename Visit>
+void forCovering(const Tables& tab, int axis, std::int32_t p, Visit visit) {
+  const std::int32_t K = tab.l;
+  const std::int32_t last = tab.n - K;
+  const std::int32_t to = p < last ? p : last;
+  if (axis == 1) {
+    for (std::int32_t a = lowOf(p, K); a <= to; ++a) {
+      for (std::int16_t index = tab.coverFirstInCol[a]; index >= 0; index = tab.coverNextInCol[index]) {
+        if (!visit(index)) return;
+      }
+    }
+  } else {
+    const std::int16_t after = tab.firstInRow[to + 1];
+    for (std::int16_t index = tab.firstInRow[lowOf(p, K)]; index < after; ++index) {
+      if (!visit(index)) return;
+    }
+  }
+}
+
+// Whether the cover being built, just extended by candidate index, holds a
+// recorded failing combination of its level whose greatest element is index.
+bool completesNogood(const Tables& tab, std::int16_t index) {
+  for (std::int32_t r = tab.nogoodsAt[index]; r >= 0 && tab.nogoodLevel[r] == tab.coverLevel; r = tab.nogoodNext[r]) {
+    bool all = true;
+    for (std::int32_t p = tab.nogoodStart[r]; p < tab.nogoodStart[r] + tab.nogoodSize[r] - 1 && all; ++p) {
+      all = tab.coverPicked[tab.nogoodItems[p]] != 0;
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+// Whether the cover being built holds any recorded failing combination of
+// its level (those stand on top of the stack while the level is searched).
+bool pickedHoldsNogood(const Tables& tab) {
+  for (std::int32_t r = tab.nogoods - 1; r >= 0 && tab.nogoodLevel[r] == tab.coverLevel; --r) {
+    bool all = true;
+    for (std::int32_t p = tab.nogoodStart[r]; p < tab.nogoodStart[r] + tab.nogoodSize[r] && all; ++p) {
+      all = tab.coverPicked[tab.nogoodItems[p]] != 0;
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+Cover searchCover(Tables& tab, std::int16_t depth, std::int32_t limit) {
+  if (--tab.coverSteps < 0) return Cover::unknown;
+  std::int32_t lowCol = -1;
+  std::int32_t lowRow = -1;
+  const std::int32_t needX = intervalsNeeded(tab, tab.levelCols, tab.nCols, tab.coverX, lowCol);
+  const std::int32_t needY = intervalsNeeded(tab, tab.levelRows, tab.nRows, tab.coverY, lowRow);
+  if (needX == 0 && needY == 0) return pickedHoldsNogood(tab) ? Cover::none : Cover::found;
+  if (depth + (needX > needY ? needX : needY) > limit) return Cover::none;
+  // The uncovered column or row with the fewest candidates that may still
+  // be taken for it; none when one has no such candidate left.
+  int bestAxis = 0;
+  std::int32_t best = 0;
+  std::int32_t bestCount = 0;
+  for (int axis = 1; axis <= 2; ++axis) {
+    const std::int16_t* positions = axis == 1 ? tab.levelCols : tab.levelRows;
+    const std::int16_t count = axis == 1 ? tab.nCols : tab.nRows;
+    const std::int16_t* cover = axis == 1 ? tab.coverX : tab.coverY;
+    for (std::int16_t p = 0; p < count; ++p) {
+      if (cover[positions[p]] != 0) continue;
+      std::int32_t takers = 0;
+      forCovering(tab, axis, positions[p], [&](std::int16_t index) {
+        if (mayTake(tab, depth, index)) ++takers;
+        return bestAxis == 0 || takers < bestCount;
+      });
+      if (takers == 0) return Cover::none;
+      if (bestAxis == 0 || takers < bestCount) {
+        bestAxis = axis;
+        best = positions[p];
+        bestCount = takers;
+      }
+    }
+  }
+  Cover end = Cover::none;
+  forCovering(tab, bestAxis, best, [&](std::int16_t index) {
+    if (!mayTake(tab, depth, index)) return true;
+    const st corner = tab.el[index];
+    tab.coverPick[depth] = index;
+    tab.coverPicked[index] = 1;
+    if (!completesNogood(tab, index)) {
+      addCover(tab, corner, 1);
+      end = searchCover(tab, static_cast<std::int16_t>(depth + 1), limit);
+      addCover(tab, corner, -1);
+    }
+    tab.coverPicked[index] = 0;
+    tab.coverOut[index] = 1;
+    return end == Cover::none;
+  });
+  forCovering(tab, bestAxis, best, [&](std::int16_t index) {
+    tab.coverOut[index] = 0;
+    return true;
+  });
+  return end;
+}
+
+// Whether level k, whose tables prepareLevel made, has a cover of at most
+// limit blocks that holds the combination's blocks comb[0..prefix-1] and
+// otherwise only candidates after index `after`; unknown when that takes
+// more than `steps` steps.
+Cover hasCover(Tables& tab, std::int16_t k, std::int16_t prefix, std::int16_t after, std::int32_t limit,
+               std::int64_t steps) {
+  if (tab.coverListsOf != tab.listsMade) {
+    tab.coverListsOf = tab.listsMade;
+    const std::int32_t last = tab.n - tab.l;
+    for (std::int32_t a = 0; a <= last; ++a) tab.coverFirstInCol[a] = -1;
+    for (std::int16_t index = static_cast<std::int16_t>(tab.br - 1); index >= 0; --index) {
+      const std::int16_t a = tab.el[index].numx;
+      tab.coverNextInCol[index] = tab.coverFirstInCol[a];
+      tab.coverFirstInCol[a] = index;
+      tab.coverOut[index] = tab.coverPicked[index] = 0;
+    }
+  }
+  for (std::int16_t p = 0; p < tab.n; ++p) {
+    tab.coverX[p] = prefix > 0 ? tab.dx[p] : 0;
+    tab.coverY[p] = prefix > 0 ? tab.dy[p] : 0;
+  }
+  for (std::int16_t p = 0; p < prefix; ++p) {
+    tab.coverPick[p] = tab.comb[p];
+    tab.coverPicked[tab.comb[p]] = 1;
+  }
+  tab.coverLevel = k;
+  tab.coverAfter = after;
+  tab.coverSteps = steps;
+  const Cover end = searchCover(tab, prefix, limit);
+  for (std::int16_t p = 0; p < prefix; ++p) tab.coverPicked[tab.comb[p]] = 0;
+  return end;
+}
+
+// Before or during size i of level k, when the level's search has run long:
+// false when the level has no cover of at most i blocks, so that size i (and
+// every smaller one) is passed over. When it has none of any size the level's
+// largest size is passed as well: coverFrom exceeds every size.
+bool sizeMayPass(Tables& tab, std::int16_t k, std::int16_t i) {
+  if (i < tab.coverFrom[k]) return false;
+  if (tab.coverDone[k]) return true;
+  const std::int64_t steps = tab.coverAskAt[k] < 4096 ? 4096 : tab.coverAskAt[k];
+  if (!tab.coverAsked[k]) {
+    // First question: any cover at all, up to the largest size.
+    tab.coverAsked[k] = true;
+    const std::int32_t largest = tab.dFromTo[k].to < tab.br ? tab.dFromTo[k].to : tab.br;
+    const Cover any = hasCover(tab, k, 0, -1, largest, steps);
+    if (any == Cover::none) {
+      tab.coverFrom[k] = unbounded;
+      return false;
+    }
+  }
+  const Cover cover = hasCover(tab, k, 0, -1, i, steps);
+  if (cover == Cover::none) {
+    tab.coverFrom[k] = static_cast<std::int16_t>(i + 1);
+    return false;
+  }
+  if (cover == Cover::found) {
+    tab.coverDone[k] = true;
+  } else {
+    tab.coverAskAt[k] = 4 * steps;
+  }
+  return true;
+}
+
 enum class LevelEnd { accepted, failed, givenUp };
 
 // Searches level k: afresh, or resumed after the combination that
@@ -541,6 +779,9 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
   } else {
     tab.emptyTried[k] = false;
     tab.testsAtEntry[k] = tab.tests;
+    tab.coverFrom[k] = 0;
+    tab.coverDone[k] = tab.coverAsked[k] = false;
+    tab.coverAskAt[k] = tab.coverQuestionAt;
     listCandidates(tab, k);
     dropNogoods(tab, k, true);
     applyBans(tab, k);
@@ -554,6 +795,8 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
       tab.i = i;
       std::int16_t reach = unbounded;
       if (!canComplete(tab, -1, i, reach)) continue;
+      // Once the level has run long, every further size is asked about first.
+      if (tab.coverAsked[k] && !sizeMayPass(tab, k, i)) continue;
       tab.mustReach[0] = reach;
       position = 0;
       next = 0;
@@ -576,11 +819,24 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
         return LevelEnd::givenUp;
       }
       ++tab.tests;
+      if (!tab.coverDone[k] && tab.tests - tab.testsAtEntry[k] >= tab.coverAskAt[k] && !sizeMayPass(tab, k, i)) {
+        while (tab.placed > 0) removeLast(tab, h);
+        break;
+      }
       const std::int16_t index = next++;
       if (overlapsCombination(tab, tab.el[index]) || containsNogood(tab, k, index)) continue;
       placeAt(tab, position, index, h);
       std::int16_t reach = unbounded;
       if (!canComplete(tab, index, i - position - 1, reach)) {
+        removeLast(tab, h);
+        continue;
+      }
+      // At a level that has run long, a prefix with two or more positions
+      // left is passed over when no cover holds it and at most i blocks
+      // in all, the others after it: every combination with this prefix that
+      // passes the placement and coverage tests would be one.
+      if (position + 2 < i && tab.coverAsked[k] &&
+          hasCover(tab, k, tab.placed, index, i, prefixCoverSteps) == Cover::none) {
         removeLast(tab, h);
         continue;
       }
@@ -626,6 +882,7 @@ bool everyLevelHasAChance(const Tables& tab) {
 
 void listCandidates(Tables& tab, std::int16_t k) {
   tab.br = 0;
+  ++tab.listsMade;
   const std::int32_t last = tab.n - tab.l;
   for (std::int32_t b = 0; b <= last; ++b) {
     if (tab.levelOfY[b] < k) continue;

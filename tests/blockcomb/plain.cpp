@@ -58,6 +58,62 @@ struct Search {
     return blocks;
   }
 
+  // Whether the columns and rows of level h that dx, dy leave at 0 can be
+  // covered by at most `left` more of the candidates el, each fitting the
+  // marks (so none overlaps another). Every combination that passes the
+  // tests covers them, so a size with no such cover has no passing
+  // combination. The uncovered position with the fewest fitting candidates
+  // is covered first; a candidate tried there is left out (out[]) of the
+  // later tries for it. True as well when coverSteps run out.
+  long long coverSteps = 0;
+  bool coverable(const std::vector<Corner>& el, int h, std::vector<int>& dx, std::vector<int>& dy, int left,
+                 std::vector<char>& out) {
+    if (--coverSteps < 0) return true;
+    if (blocksNeeded(x, dx, h) > left || blocksNeeded(y, dy, h) > left) return false;
+    auto covers = [this](const Corner& c, bool isColumn, int p) {
+      const int at = isColumn ? c.x : c.y;
+      return at <= p && p < at + K;
+    };
+    int bestP = -1;
+    bool bestIsColumn = false;
+    std::size_t bestCount = 0;
+    for (const bool isColumn : {true, false}) {
+      const std::vector<int>& profile = isColumn ? x : y;
+      const std::vector<int>& count = isColumn ? dx : dy;
+      for (int p = 0; p < n; ++p) {
+        if (profile[static_cast<std::size_t>(p)] != h || count[static_cast<std::size_t>(p)] != 0) continue;
+        std::size_t fitting = 0;
+        for (std::size_t c = 0; c < el.size(); ++c) {
+          if (!out[c] && covers(el[c], isColumn, p) && fits(el[c], h)) ++fitting;
+        }
+        if (fitting == 0) return false;
+        if (bestP < 0 || fitting < bestCount) {
+          bestP = p;
+          bestIsColumn = isColumn;
+          bestCount = fitting;
+        }
+      }
+    }
+    if (bestP < 0) return true;
+    std::vector<std::size_t> tried;
+    bool found = false;
+    for (std::size_t c = 0; c < el.size() && !found; ++c) {
+      const Corner corner = el[c];
+      if (out[c] || !covers(corner, bestIsColumn, bestP) || !fits(corner, h)) continue;
+      mark(corner);
+      for (int col = corner.x; col < corner.x + K; ++col) ++dx[static_cast<std::size_t>(col)];
+      for (int row = corner.y; row < corner.y + K; ++row) ++dy[static_cast<std::size_t>(row)];
+      found = coverable(el, h, dx, dy, left - 1, out);
+      for (int col = corner.x; col < corner.x + K; ++col) --dx[static_cast<std::size_t>(col)];
+      for (int row = corner.y; row < corner.y + K; ++row) --dy[static_cast<std::size_t>(row)];
+      unmark(corner);
+      out[c] = 1;
+      tried.push_back(c);
+    }
+    for (const std::size_t c : tried) out[c] = 0;
+    return found;
+  }
+
   // The three tests on the marked combination; dx, dy its coverage.
   bool passes(int h, const std::vector<int>& dx, const std::vector<int>& dy) {
     for (int p = 0; p < n; ++p) {
@@ -140,6 +196,11 @@ struct Search {
     for (long long size = from; size <= to && size <= static_cast<long long>(el.size()); ++size) {
       std::vector<std::size_t> chosen;
       std::vector<int> dx(static_cast<std::size_t>(n), 0), dy(static_cast<std::size_t>(n), 0);
+      if (prune) {
+        std::vector<char> out(el.size(), 0);
+        coverSteps = 1000000;
+        if (!coverable(el, h, dx, dy, static_cast<int>(size), out)) continue;
+      }
       if (choose(level, el, static_cast<std::size_t>(size), chosen, dx, dy, failed)) return true;
       if (outOfBudget) return false;
     }
