@@ -164,10 +164,14 @@ struct Tables {
   // Blocks tried at and below a level, since it was entered, before it is
   // first asked (the tests set it to 0 to ask every level at once).
   std::int64_t coverQuestionAt = firstCoverQuestion;
+  // Steps a level's questions may take beyond their share of the blocks
+  // tried (the tests raise it with coverQuestionAt 0).
+  std::int64_t coverSlack = 0;
   std::int16_t coverFrom[maxLevels];
   bool coverDone[maxLevels];
   bool coverAsked[maxLevels];
   std::int64_t coverAskAt[maxLevels];
+  std::int64_t coverWork[maxLevels];  // steps the level's questions took since it was entered
   // The search for a cover: its blocks (indexes into el), how many of them
   // cover each column and row, and the candidates by corner column (a linked
   // list from coverFirstInCol[a] through coverNextInCol).

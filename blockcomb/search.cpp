@@ -49,7 +49,11 @@ namespace {
 
 constexpr std::int16_t unbounded = 32767;
 // Steps allowed to the question whether a prefix can be completed.
-constexpr std::int64_t prefixCoverSteps = 256;
+constexpr std::int64_t prefixCoverSteps = 4096;
+// A level's questions take at most this many steps per block tried at and
+// below it; a question of the level as a whole is limited by that alone.
+constexpr std::int64_t coverShare = 16;
+constexpr std::int64_t unboundedSteps = std::int64_t{1} << 62;
 
 void setBit(std::uint64_t* set, std::int32_t p) { set[p / 64] |= std::uint64_t{1} << (p % 64); }
 void clearBit(std::uint64_t* set, std::int32_t p) { set[p / 64] &= ~(std::uint64_t{1} << (p % 64)); }
@@ -655,9 +659,11 @@ Cover searchCover(Tables& tab, std::int16_t depth, std::int32_t limit) {
       if (cover[positions[p]] != 0) continue;
       std::int32_t takers = 0;
       forCovering(tab, axis, positions[p], [&](std::int16_t index) {
+        if (--tab.coverSteps < 0) return false;
         if (mayTake(tab, depth, index)) ++takers;
         return bestAxis == 0 || takers < bestCount;
       });
+      if (tab.coverSteps < 0) return Cover::unknown;
       if (takers == 0) return Cover::none;
       if (bestAxis == 0 || takers < bestCount) {
         bestAxis = axis;
@@ -668,6 +674,10 @@ Cover searchCover(Tables& tab, std::int16_t depth, std::int32_t limit) {
   }
   Cover end = Cover::none;
   forCovering(tab, bestAxis, best, [&](std::int16_t index) {
+    if (--tab.coverSteps < 0) {
+      end = Cover::unknown;
+      return false;
+    }
     if (!mayTake(tab, depth, index)) return true;
     const st corner = tab.el[index];
     tab.coverPick[depth] = index;
@@ -694,7 +704,14 @@ Cover searchCover(Tables& tab, std::int16_t depth, std::int32_t limit) {
 // more than `steps` steps.
 Cover hasCover(Tables& tab, std::int16_t k, std::int16_t prefix, std::int16_t after, std::int32_t limit,
                std::int64_t steps) {
+  // The questions of a level may take no more steps, all together, than a
+  // share of the blocks tried at and below it since it was entered.
+  const std::int64_t allowed = (tab.tests - tab.testsAtEntry[k]) * coverShare + tab.coverSlack - tab.coverWork[k];
+  if (steps > allowed) steps = allowed;
+  if (steps <= 0) return Cover::unknown;
+  tab.coverWork[k] += tab.n;
   if (tab.coverListsOf != tab.listsMade) {
+    tab.coverWork[k] += tab.br;
     tab.coverListsOf = tab.listsMade;
     const std::int32_t last = tab.n - tab.l;
     for (std::int32_t a = 0; a <= last; ++a) tab.coverFirstInCol[a] = -1;
@@ -717,6 +734,7 @@ Cover hasCover(Tables& tab, std::int16_t k, std::int16_t prefix, std::int16_t af
   tab.coverAfter = after;
   tab.coverSteps = steps;
   const Cover end = searchCover(tab, prefix, limit);
+  tab.coverWork[k] += steps - (tab.coverSteps > 0 ? tab.coverSteps : 0);
   for (std::int16_t p = 0; p < prefix; ++p) tab.coverPicked[tab.comb[p]] = 0;
   return end;
 }
@@ -728,7 +746,7 @@ Cover hasCover(Tables& tab, std::int16_t k, std::int16_t prefix, std::int16_t af
 bool sizeMayPass(Tables& tab, std::int16_t k, std::int16_t i) {
   if (i < tab.coverFrom[k]) return false;
   if (tab.coverDone[k]) return true;
-  const std::int64_t steps = tab.coverAskAt[k] < 4096 ? 4096 : tab.coverAskAt[k];
+  const std::int64_t steps = unboundedSteps;
   if (!tab.coverAsked[k]) {
     // First question: any cover at all, up to the largest size.
     tab.coverAsked[k] = true;
@@ -747,7 +765,8 @@ bool sizeMayPass(Tables& tab, std::int16_t k, std::int16_t i) {
   if (cover == Cover::found) {
     tab.coverDone[k] = true;
   } else {
-    tab.coverAskAt[k] = 4 * steps;
+    // Asked again once the level has tried twice the blocks.
+    tab.coverAskAt[k] = 2 * (tab.tests - tab.testsAtEntry[k]);
   }
   return true;
 }
@@ -782,6 +801,7 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
     tab.coverFrom[k] = 0;
     tab.coverDone[k] = tab.coverAsked[k] = false;
     tab.coverAskAt[k] = tab.coverQuestionAt;
+    tab.coverWork[k] = 0;
     listCandidates(tab, k);
     dropNogoods(tab, k, true);
     applyBans(tab, k);

@@ -108,8 +108,10 @@ Tally compare(const char* family, unsigned seed, int count, long long budget, co
     // Again with every level asked at once whether it has a cover of the
     // size searched, and every prefix whether it can be completed to one.
     tab->coverQuestionAt = 0;
+    tab->coverSlack = 1000000;
     const blockcombtest::Solved asking = blockcombtest::solve(*tab, task);
     tab->coverQuestionAt = blockcomb::firstCoverQuestion;
+    tab->coverSlack = 0;
     const std::string askingBytes = blockcombtest::answerBytes(asking.no, asking.blocks);
     EXPECT_EQ(askingBytes, expected) << family << " task " << c << ", covers asked at once:\n" << testsupport::taskText(task);
     if (askingBytes != expected) break;
