@@ -83,7 +83,10 @@ Task makeTask(Rng& rng, int index) {
 std::string taskText(const Task& task) {
   std::string text = std::to_string(task.n) + " " + std::to_string(task.k) + "\r\n";
   for (const auto* profile : {&task.x, &task.y}) {
-    for (std::size_t p = 0; p < profile->size(); ++p) text += (p ? " " : "") + std::to_string((*profile)[p]);
+    for (std::size_t p = 0; p < profile->size(); ++p) {
+      if (p != 0) text += ' ';
+      text += std::to_string((*profile)[p]);
+    }
     text += "\r\n";
   }
   return text;
