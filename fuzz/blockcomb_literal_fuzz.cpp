@@ -1,10 +1,12 @@
 // blockcomb's pruned search against the literal one of the tests, on the task
 // that blockcomb reads from the bytes of BLOCK.IN. The literal search has a
 // budget of its own and says when it ran out (then nothing is compared); the
-// pruned search runs to its end, or to a budget far above what any but a few
-// known hard tasks need (blockrun-seed101663 among the fixtures), so that such
-// a seed does not end the run in a timeout. Both must give the same BLOCK.OUT
-// bytes.
+// pruned search runs to its end, or to a budget of blocks well above what the
+// literal budget lets the literal search finish (so every comparison still
+// happens), which keeps the known hard tasks among the seeds (the hard
+// fixtures, whose long searches also ask the cover questions outside that
+// count) to about a second each instead of a timeout. Both must give the same
+// BLOCK.OUT bytes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,7 +31,7 @@ std::string answerBytes(bool no, const std::vector<testsupport::Block>& blocks) 
 // Tests the literal search may make per input, and blocks the pruned one may
 // try.
 constexpr long long literalBudget = 20000;
-constexpr long prunedBudget = 3000000;
+constexpr long prunedBudget = 50000;
 
 }  // namespace
 
