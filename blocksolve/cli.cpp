@@ -201,10 +201,10 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
     return exitUsage;
   }
   // The time limit counts from the start, so it is looked at between reads.
-  const std::optional<Clock::time_point> readDeadline = deadlineAfter(start, options.timeLimit);
+  const std::optional<Clock::time_point> deadline = deadlineAfter(start, options.timeLimit);
   int readStatus = exitUsage;
   const std::optional<taskfiles::Task> readResult = readTaskFile(
-      options.task, streams, [&] { return readDeadline && Clock::now() >= *readDeadline; }, readStatus);
+      options.task, streams, [&] { return deadline && Clock::now() >= *deadline; }, readStatus);
   if (!readResult) return readStatus;
   const taskfiles::Task& task = *readResult;
   const double readSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -212,10 +212,7 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   SolveOptions solveOptions;
   solveOptions.model = options.model;
   solveOptions.fewest = options.fewest;
-  // Beyond some thirty years a limit is no limit (and would overflow the clock).
-  if (options.timeLimit && *options.timeLimit < 1e9)
-    solveOptions.deadline = start + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(*options.timeLimit));
+  solveOptions.deadline = deadline;
   const Outcome outcome = solveTask(task, solveOptions);
 
   // The answer is checked before --stats is printed, so that the check's
