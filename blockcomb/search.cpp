@@ -569,16 +569,14 @@ void addCover(Tables& tab, st corner, std::int16_t step) {
 }
 
 // The least number of K-wide intervals that reach every position of
-// positions[0..count-1] (ascending) with cover 0, and the lowest such one.
+// positions[0..count-1] (ascending) with cover 0.
 std::int32_t intervalsNeeded(const Tables& tab, const std::int16_t* positions, std::int16_t count,
-                             const std::int16_t* cover, std::int32_t& lowest) {
+                             const std::int16_t* cover) {
   std::int32_t intervals = 0;
   std::int32_t reachedTo = -1;
-  lowest = -1;
   for (std::int16_t p = 0; p < count; ++p) {
     const std::int16_t at = positions[p];
     if (cover[at] != 0 || at <= reachedTo) continue;
-    if (lowest < 0) lowest = at;
     ++intervals;
     reachedTo = at + tab.l - 1;
   }
@@ -640,10 +638,8 @@ bool pickedHoldsNogood(const Tables& tab) {
 
 Cover searchCover(Tables& tab, std::int16_t depth, std::int32_t limit) {
   if (--tab.coverSteps < 0) return Cover::unknown;
-  std::int32_t lowCol = -1;
-  std::int32_t lowRow = -1;
-  const std::int32_t needX = intervalsNeeded(tab, tab.levelCols, tab.nCols, tab.coverX, lowCol);
-  const std::int32_t needY = intervalsNeeded(tab, tab.levelRows, tab.nRows, tab.coverY, lowRow);
+  const std::int32_t needX = intervalsNeeded(tab, tab.levelCols, tab.nCols, tab.coverX);
+  const std::int32_t needY = intervalsNeeded(tab, tab.levelRows, tab.nRows, tab.coverY);
   if (needX == 0 && needY == 0) return pickedHoldsNogood(tab) ? Cover::none : Cover::found;
   if (depth + (needX > needY ? needX : needY) > limit) return Cover::none;
   // The uncovered column or row with the fewest candidates that may still
