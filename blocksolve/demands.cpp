@@ -1,23 +1,9 @@
 #include "blocksolve/demands.h"
 
 #include <algorithm>
-#include <deque>
 
 namespace blocksolve {
 namespace {
-
-// min(values[i..i+length-1]) for every i in [0, size - length].
-std::vector<std::int32_t> windowMinima(const std::vector<std::int32_t>& values, std::int32_t length) {
-  std::vector<std::int32_t> minima;
-  std::deque<std::int32_t> rising;  // positions whose values increase from front to back
-  for (std::int32_t i = 0; i < static_cast<std::int32_t>(values.size()); ++i) {
-    while (!rising.empty() && values[rising.back()] >= values[i]) rising.pop_back();
-    rising.push_back(i);
-    if (rising.front() <= i - length) rising.pop_front();
-    if (i >= length - 1) minima.push_back(values[rising.front()]);
-  }
-  return minima;
-}
 
 std::string sizeText(std::int32_t k) { return std::to_string(k) + " x " + std::to_string(k); }
 

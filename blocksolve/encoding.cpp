@@ -51,19 +51,6 @@ class FormulaSink : public ClauseSink {
   std::vector<int>& literals_;
 };
 
-// min(values[i..i+length-1]) for every i in [0, size - length].
-std::vector<std::int32_t> windowMinima(const std::vector<std::int32_t>& values, int length) {
-  std::vector<std::int32_t> minima;
-  std::deque<int> rising;  // positions whose values increase from front to back
-  for (int i = 0; i < static_cast<int>(values.size()); ++i) {
-    while (!rising.empty() && values[rising.back()] >= values[i]) rising.pop_back();
-    rising.push_back(i);
-    if (rising.front() <= i - length) rising.pop_front();
-    if (i >= length - 1) minima.push_back(values[rising.front()]);
-  }
-  return minima;
-}
-
 // At most one true literal in every window of `length` consecutive entries
 // of sequence (0 marks an entry that is always false).
 //
@@ -168,6 +155,19 @@ EncodedTask impossible(std::string reason) {
 }
 
 }  // namespace
+
+// min(values[i..i+length-1]) for every i in [0, size - length].
+std::vector<std::int32_t> windowMinima(const std::vector<std::int32_t>& values, std::int32_t length) {
+  std::vector<std::int32_t> minima;
+  std::deque<int> rising;  // positions whose values increase from front to back
+  for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+    while (!rising.empty() && values[rising.back()] >= values[i]) rising.pop_back();
+    rising.push_back(i);
+    if (rising.front() <= i - length) rising.pop_front();
+    if (i >= length - 1) minima.push_back(values[rising.front()]);
+  }
+  return minima;
+}
 
 EncodedTask encodeInto(const taskfiles::Task& task, Model model, ClauseSink& sink) {
   const std::int32_t n = task.n, k = task.k;

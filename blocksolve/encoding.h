@@ -45,6 +45,9 @@ struct Formula {
   std::vector<CornerVariable> corners;
 };
 
+// min(values[i..i+length-1]) for every i in [0, size - length].
+std::vector<std::int32_t> windowMinima(const std::vector<std::int32_t>& values, std::int32_t length);
+
 // Where the clauses go: each literal in turn, every clause ended by a 0.
 class ClauseSink {
  public:
