@@ -459,9 +459,10 @@ std::string Batch::prepareBlockcomb() {
   }
   if (!wanted) return "";
   struct stat status {};
-  if (::stat(blockcombDir_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+  const bool exists = ::stat(blockcombDir_.c_str(), &status) == 0;
+  if (!exists || !S_ISDIR(status.st_mode)) {
     blockcombProblem_ = "blockcomb's directory " + blockcombDir_ +
-                        (::stat(blockcombDir_.c_str(), &status) != 0 ? " does not exist" : " is not a directory") +
+                        (exists ? " is not a directory" : " does not exist") +
                         "; create it (mkdir -p " + blockcombDir_ + ") or name another with --blockcomb-dir";
     isolationNote_ = "blockcomb: not run, " + blockcombDir_ + " is missing";
     return "";
