@@ -104,7 +104,7 @@ std::optional<std::string> placeBlocks(Random& random, const Settings& settings,
     // Draw from the corners left; one that overlaps stays out for good, one
     // that only splits a run may fit later blocks.
     int misses = 0;
-    while (!corners.empty() && misses < 64) {
+    while (!chosen && !corners.empty() && misses < 64) {
       const std::size_t i = random.below(corners.size());
       const std::uint32_t corner = corners[i];
       if (field.blocked[corner]) {
@@ -114,9 +114,7 @@ std::optional<std::string> placeBlocks(Random& random, const Settings& settings,
         take(i);
       } else {
         ++misses;
-        continue;
       }
-      if (chosen) break;
     }
     if (!chosen && !corners.empty()) {
       // Few corners fit: count them all and draw one of them.
