@@ -7,11 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <iomanip>
 #include <istream>
 #include <optional>
 #include <ostream>
-#include <sstream>
 
 #include "block_version.h"
 #include "taskfiles/checker.h"
