@@ -28,8 +28,8 @@ class Scanner {
   Scanner(const ByteSource& source, const StopCheck& stop, LineEnds* lineEnds)
       : source_(source), stop_(stop), lineEnds_(lineEnds) {}
 
-  // The next byte (0..255), endOfText or failed. For a CR, whether an LF
-  // follows it is known too (crBeforeLf()).
+  // The next byte (0..255), endOfText or failed. Whether a CR starts a CR LF
+  // pair is for atLineEnd() to tell.
   int peek() {
     if (!fill(1)) return state();
     return static_cast<unsigned char>(buffer_[position_]);
