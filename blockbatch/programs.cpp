@@ -14,9 +14,13 @@ namespace {
 
 constexpr Kind namedKinds[] = {Kind::blockrun, Kind::blockcomb, Kind::blockset, Kind::blocksolve};
 
-bool isExecutableFile(const std::string& path) {
+// Why a program given by its path cannot be run; empty when it can.
+std::string whyNotRunnable(const std::string& path) {
   struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  if (::stat(path.c_str(), &status) != 0) return "cannot run " + path + ": " + std::strerror(errno);
+  if (!S_ISREG(status.st_mode)) return "cannot run " + path + ": not a regular file";
+  if (::access(path.c_str(), X_OK) != 0) return "cannot run " + path + ": " + std::strerror(errno);
+  return "";
 }
 
 std::string baseName(const std::string& path) {
@@ -44,17 +48,8 @@ std::string findNamed(const std::string& name, const SearchPlaces& places) {
     start = end + 1;
   }
   for (const std::string& candidate : candidates) {
-    if (isExecutableFile(candidate)) return candidate;
+    if (whyNotRunnable(candidate).empty()) return candidate;
   }
-  return "";
-}
-
-// Why a program given by its path cannot be run; empty when it can.
-std::string whyNotRunnable(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return "cannot run " + path + ": " + std::strerror(errno);
-  if (!S_ISREG(status.st_mode)) return "cannot run " + path + ": not a regular file";
-  if (::access(path.c_str(), X_OK) != 0) return "cannot run " + path + ": " + std::strerror(errno);
   return "";
 }
 
