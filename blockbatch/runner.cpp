@@ -173,9 +173,9 @@ ChildPlan planFor(Isolation isolation, const std::string& directory, const std::
   return plan;
 }
 
-// Starts plan's program in directory with posix_spawn; the reason on
+// Starts plan's program in plan's directory with posix_spawn; the reason on
 // failure (pid is then not set).
-std::string spawnChild(const ChildPlan& plan, const std::string& directory, pid_t& pid) {
+std::string spawnChild(const ChildPlan& plan, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -183,7 +183,7 @@ std::string spawnChild(const ChildPlan& plan, const std::string& directory, pid_
   posix_spawn_file_actions_adddup2(&actions, plan.devNull, 0);
   posix_spawn_file_actions_adddup2(&actions, plan.output, 1);
   posix_spawn_file_actions_adddup2(&actions, plan.output, 2);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, plan.directory);
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
@@ -263,7 +263,7 @@ RunOutcome runProgram(const RunRequest& request, Children& children) {
   if (plan.isolation == Isolation::none) {
     // Without a namespace to set up, posix_spawn starts the program without
     // copying this process's page tables, as fork would.
-    std::string failure = spawnChild(plan, request.directory, pid);
+    std::string failure = spawnChild(plan, pid);
     closeFd(plan.devNull);
     closeFd(output[1]);
     if (!failure.empty()) {
