@@ -158,9 +158,11 @@ struct Tables {
   // cover all its columns and rows. A level whose search runs long is asked
   // whether it has one of at most i blocks before its size i is searched:
   // every combination that passes the placement and coverage tests is one.
-  // coverFrom[k]: sizes below it have none; coverDone[k]: one was found (or
-  // the question was given up), so nothing more is asked; coverAskAt[k]: the
-  // blocks tried since k was entered at which it is asked next.
+  // coverFrom[k]: sizes below it have none; coverDone[k]: one was found, so
+  // nothing more is asked (it is a cover of every larger size too);
+  // coverAsked[k]: the level has been asked; coverAskAt[k]: the blocks tried
+  // since k was entered at which it is asked next (again, after a question
+  // that ran out of steps).
   // Blocks tried at and below a level, since it was entered, before it is
   // first asked (the tests set it to 0 to ask every level at once).
   std::int64_t coverQuestionAt = firstCoverQuestion;
