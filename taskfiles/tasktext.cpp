@@ -42,7 +42,7 @@ class Scanner {
     if (c == '\n') return true;
     if (c != '\r') return false;
     const bool pair = fill(2) && buffer_[position_ + 1] == '\n';
-    if (!pair && lineEnds_ != nullptr && failure_.empty()) lineEnds_->cr = true;
+    if (!pair && lineEnds_ != nullptr && !failed_) lineEnds_->cr = true;
     return pair;
   }
 
@@ -76,7 +76,7 @@ class Scanner {
   TextError failure() const { return failureError_; }
 
  private:
-  int state() const { return failure_.empty() ? endOfText : failed; }
+  int state() const { return failed_ ? failed : endOfText; }
 
   // Makes at least count bytes available from position_, unless the text
   // ends (or fails) first.
@@ -115,7 +115,7 @@ class Scanner {
 
   void fail(TextErrorKind kind, const char* what) {
     ended_ = true;
-    failure_ = what;
+    failed_ = true;
     failureError_ = TextError{line_, column_, what, kind};
   }
 
@@ -126,7 +126,7 @@ class Scanner {
   char buffer_[65536];
   std::size_t position_ = 0, length_ = 0;
   bool ended_ = false;
-  std::string failure_;
+  bool failed_ = false;
   TextError failureError_;
   std::int64_t line_ = 1, column_ = 1;
 };
