@@ -48,8 +48,9 @@ Three solvers, each with its own method and limits: blockrun and blockset
 (one block per height level) and blockcomb (any number of blocks per level,
 in a directory fixed at build time). Tools around them: blockcheck
 verifies any answer and draws it in the terminal or as SVG, blocksolve is an
-exact solver that answers whenever an arrangement exists, and blockgen writes
-tasks made from random arrangements.")
+exact solver that answers whenever an arrangement exists, blockgen writes
+tasks made from random arrangements, and blockbatch runs the solvers over many
+tasks in parallel and checks every answer.")
 
 # The run-time dependencies come from the programs' own links: the C library,
 # and the C++ runtime only when BLOCK_STATIC_RUNTIME is off. CaDiCaL is linked
