@@ -334,13 +334,13 @@ Outcome solve(const taskfiles::Task& task, const SolveOptions& options) {
   Stats& stats = outcome.stats;
   Clock::time_point start = Clock::now();
   const Demands demands = describe(task, options.model);
-  if (std::optional<std::string> reason = deduceNo(task, demands)) {
+  std::optional<std::string> reason = deduceNo(task, demands);
+  stats.deductionSeconds = secondsSince(start);
+  if (reason) {
     outcome.verdict = Verdict::no;
     stats.deduction = std::move(*reason);
-    stats.deductionSeconds = secondsSince(start);
     return outcome;
   }
-  stats.deductionSeconds = secondsSince(start);
   if (expired(options)) {
     outcome.verdict = Verdict::timeLimit;
     return outcome;
