@@ -41,16 +41,6 @@ class Builder {
   ClauseSink& sink_;
 };
 
-// Keeps the clauses in memory.
-class FormulaSink : public ClauseSink {
- public:
-  explicit FormulaSink(std::vector<int>& literals) : literals_(literals) {}
-  void add(int literal) override { literals_.push_back(literal); }
-
- private:
-  std::vector<int>& literals_;
-};
-
 // At most one true literal in every window of `length` consecutive entries
 // of sequence (0 marks an entry that is always false).
 //
@@ -277,19 +267,6 @@ EncodedTask encodeInto(const taskfiles::Task& task, Model model, ClauseSink& sin
     windowAtMostOne(builder, column, length, false);
   }
   return encoded;
-}
-
-Encoding encode(const taskfiles::Task& task, Model model) {
-  Encoding encoding;
-  FormulaSink sink(encoding.formula.literals);
-  EncodedTask encoded = encodeInto(task, model, sink);
-  encoding.possible = encoded.possible;
-  encoding.reason = std::move(encoded.reason);
-  encoding.formula.variables = encoded.variables;
-  encoding.formula.clauses = encoded.clauses;
-  encoding.formula.corners = std::move(encoded.corners);
-  if (!encoding.possible) encoding.formula = {};
-  return encoding;
 }
 
 }  // namespace blocksolve

@@ -38,13 +38,6 @@ struct CornerVariable {
   int variable = 0;
 };
 
-struct Formula {
-  int variables = 0;
-  std::vector<int> literals;  // the clauses, each ended by a 0
-  std::int64_t clauses = 0;
-  std::vector<CornerVariable> corners;
-};
-
 // min(values[i..i+length-1]) for every i in [0, size - length].
 std::vector<std::int32_t> windowMinima(const std::vector<std::int32_t>& values, std::int32_t length);
 
@@ -57,8 +50,10 @@ class ClauseSink {
 
 // The encoding's own figures; the clauses went to a sink.
 struct EncodedTask {
-  bool possible = true;  // as in Encoding
-  std::string reason;
+  // False when a column, row or level can be served by no corner: the task
+  // has no arrangement.
+  bool possible = true;
+  std::string reason;  // why not ("column 3 shows 5, ...")
   int variables = 0;
   std::int64_t clauses = 0;
   std::vector<CornerVariable> corners;
@@ -68,16 +63,5 @@ struct EncodedTask {
 // level can be served by no corner, possible is false and what the sink got
 // so far is not a formula of the task.
 EncodedTask encodeInto(const taskfiles::Task& task, Model model, ClauseSink& sink);
-
-struct Encoding {
-  // False when a column, row or level can be served by no corner: the task
-  // has no arrangement, and formula is empty.
-  bool possible = true;
-  std::string reason;  // why not, for --stats ("column 3 shows 5, ...")
-  Formula formula;
-};
-
-// The formula in memory.
-Encoding encode(const taskfiles::Task& task, Model model);
 
 }  // namespace blocksolve
