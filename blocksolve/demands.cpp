@@ -72,7 +72,6 @@ std::int64_t Demands::supportCount(const Demand& d) const {
 
 Demands describe(const taskfiles::Task& task, Model model) {
   Demands demands;
-  demands.n = task.n;
   demands.k = task.k;
   demands.model = model;
   demands.m = task.k <= task.n ? task.n - task.k + 1 : 0;

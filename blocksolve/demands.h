@@ -42,7 +42,7 @@ struct Demand {
 };
 
 struct Demands {
-  std::int32_t n = 0, k = 0, m = 0;  // m: corners per axis (0 when K > N)
+  std::int32_t k = 0, m = 0;  // m: corners per axis (0 when K > N)
   std::vector<std::int32_t> minX, minY;
   std::vector<Demand> list;                      // columns from 0 up, then rows from 0 up
   std::vector<std::int32_t> columnDemand, rowDemand;  // the demand of a column or row, -1 for none
