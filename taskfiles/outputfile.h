@@ -1,7 +1,7 @@
 #pragma once
 // Writing an output file of our own tools (blockcheck, blocksolve, blockgen)
 // so that it is never left half-written, and telling whether an output would
-// land on one of the inputs. Part of the taskfiles_text library.
+// land on one of the inputs (in the taskfiles_text library).
 //
 // writeOutputFile(path, bytes) writes the whole of bytes:
 //   - "-": to standard output (descriptor 1), directly.
