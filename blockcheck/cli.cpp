@@ -83,8 +83,9 @@ std::string jsonString(std::string_view text) {
       ++i;
     } else {
       // The length of the sequence a lead byte starts, and its smallest value.
-      const std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-      bool valid = length != 0 && length < 5 && i + length <= text.size();
+      // Bytes 0x80 to 0xC1 and 0xF5 to 0xFF start no sequence.
+      const std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+      bool valid = length != 0 && i + length <= text.size();
       std::uint32_t value = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
       for (std::size_t j = 1; valid && j < length; ++j) {
         const auto follow = static_cast<unsigned char>(text[i + j]);

@@ -657,6 +657,12 @@ for key in sorted(o):
             "answer \"<stdin>\"\nblocks 3\ncount 3\nfaultCount 0\nk 2\nlineEnds \"lf\"\nn 10\nstatus 0\n"
             "task \"a \\\"b\\\"\\\\\\t\\ufffd.in\"\nverdict \"valid\"\n");
 
+  // A byte that starts no UTF-8 sequence (0xF5 here, followed by what would
+  // pass for its continuation) is replaced, never copied into the JSON.
+  dir.write("b\xf5\x80\x80.in", tenByTen);
+  const RunResult badLead = check(dir, {"--json", "b\xf5\x80\x80.in", "-"}, "3\n1 0 5\n4 4 7\n7 7 3\n");
+  EXPECT_NE(badLead.out.find("\"task\":\"b\\ufffd\\ufffd\\ufffd.in\""), std::string::npos) << badLead.out;
+
   dir.write("BLOCK.OUT", "NO\r\n");
   EXPECT_EQ(parsed(check(dir, {"--json"})),
             "answer \"BLOCK.OUT\"\nblocks 0\ncount null\nfaultCount 0\nk 2\nlineEnds \"crlf\"\nn 10\nstatus 3\n"
