@@ -900,6 +900,9 @@ int Batch::run() {
       std::unique_lock lock(mutex_);
       resultReady_.wait_for(lock, std::chrono::milliseconds(250),
                             [&] { return ring_[written_ % window_].has_value() || interrupted_ != 0; });
+      // Once interrupted, no more rows: a run the interrupt killed would
+      // otherwise be shown as if it had ended by itself.
+      if (interrupted_ != 0) break;
       while (written_ + rows.size() < total_ && ring_[(written_ + rows.size()) % window_].has_value()) {
         auto& slot = ring_[(written_ + rows.size()) % window_];
         rows.push_back(std::move(*slot));
