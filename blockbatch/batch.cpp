@@ -30,9 +30,9 @@
 #include "blockbatch/report.h"
 #include "blockbatch/runner.h"
 #include "blockbatch/tasks.h"
-#include "taskfiles/checker.h"
-#include "taskfiles/outputfile.h"
-#include "taskfiles/tasktext.h"
+#include "lib/checker.h"
+#include "lib/outputfile.h"
+#include "lib/tasktext.h"
 
 namespace blockbatch {
 
@@ -237,7 +237,7 @@ std::optional<FileId> fileId(const std::string& path) {
 // One task as the runs of its programs share it.
 struct LoadedTask {
   std::string bytes;
-  taskfiles::Task task;
+  lib::Task task;
   std::string error;  // not empty: the programs are not run (why)
 };
 
@@ -279,11 +279,11 @@ std::shared_ptr<const LoadedTask> loadTask(const std::string& path) {
     loaded->bytes.clear();
     return loaded;
   }
-  auto task = taskfiles::readTask(loaded->bytes);
-  if (auto* error = std::get_if<taskfiles::TextError>(&task)) {
-    loaded->error = "malformed task: " + taskfiles::describe(*error, path);
+  auto task = lib::readTask(loaded->bytes);
+  if (auto* error = std::get_if<lib::TextError>(&task)) {
+    loaded->error = "malformed task: " + lib::describe(*error, path);
   } else {
-    loaded->task = std::move(std::get<taskfiles::Task>(task));
+    loaded->task = std::move(std::get<lib::Task>(task));
   }
   return loaded;
 }
@@ -536,7 +536,7 @@ std::string Batch::prepareOutputs() {
   if (std::string why = check(options_.csv, "--csv"); !why.empty()) return why;
   if (std::string why = check(options_.json, "--json"); !why.empty()) return why;
   if (options_.csv && options_.json &&
-      (*options_.csv == *options_.json || taskfiles::sameFile(*options_.csv, *options_.json))) {
+      (*options_.csv == *options_.json || lib::sameFile(*options_.csv, *options_.json))) {
     return "--csv and --json name the same file";
   }
   if (options_.keep) {
@@ -654,7 +654,7 @@ void Batch::keep(const std::string& taskPath, const Program& program, const Answ
   std::string why;
   if (auto id = fileId(target.string()); id && inputs_.contains(*id)) {
     why = "it would replace an input";
-  } else if (auto failure = taskfiles::writeOutputFile(target.string(), answer.bytes)) {
+  } else if (auto failure = lib::writeOutputFile(target.string(), answer.bytes)) {
     why = *failure;
   }
   if (!why.empty()) row.note += (row.note.empty() ? "" : "; ") + std::string("BLOCK.OUT not kept: ") + why;
@@ -810,7 +810,7 @@ std::string Batch::finish() {
     if (!spool.ok()) {
       failure = "cannot write " + file + ": the temporary copy failed";
     } else {
-      failure = taskfiles::writeOutputFile(file, bytes);
+      failure = lib::writeOutputFile(file, bytes);
     }
     if (failure) problems += (problems.empty() ? "" : "\n") + std::string("blockbatch: ") + *failure;
   };

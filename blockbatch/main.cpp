@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "blockbatch/batch.h"
-#include "taskfiles/oscode.h"
+#include "lib/oscode.h"
 
 int main(int argc, char** argv) {
-  taskfiles::ignoreBrokenPipe();
-  taskfiles::failOversizeWrites();
+  lib::ignoreBrokenPipe();
+  lib::failOversizeWrites();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   blockbatch::Surroundings surroundings{std::cout, std::cerr};
   surroundings.progress = isatty(STDERR_FILENO) == 1;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "taskfiles/checker.h"
+#include "lib/checker.h"
 
 namespace blockbatch {
 
@@ -124,7 +124,7 @@ std::string messageOf(std::string_view output) {
   return message;
 }
 
-void judge(Row& row, Kind kind, const RunOutcome& outcome, const AnswerFile& answer, const taskfiles::Task& task) {
+void judge(Row& row, Kind kind, const RunOutcome& outcome, const AnswerFile& answer, const lib::Task& task) {
   row.seconds = outcome.seconds;
   row.status = -1;
   row.signal = 0;
@@ -150,18 +150,18 @@ void judge(Row& row, Kind kind, const RunOutcome& outcome, const AnswerFile& ans
   if (!answer.error.empty()) return set(Verdict::faulty, "cannot read BLOCK.OUT: " + answer.error);
   if (answer.tooLarge) return set(Verdict::faulty, "BLOCK.OUT is larger than 64 MiB");
   // A field of N x N cells holds at most N * N blocks: no more are read.
-  auto parsed = taskfiles::readAnswer(answer.bytes, static_cast<std::int64_t>(task.n) * task.n);
-  if (auto* error = std::get_if<taskfiles::TextError>(&parsed)) {
-    return set(Verdict::faulty, taskfiles::describe(*error, "BLOCK.OUT"));
+  auto parsed = lib::readAnswer(answer.bytes, static_cast<std::int64_t>(task.n) * task.n);
+  if (auto* error = std::get_if<lib::TextError>(&parsed)) {
+    return set(Verdict::faulty, lib::describe(*error, "BLOCK.OUT"));
   }
-  const taskfiles::Answer& theAnswer = std::get<taskfiles::Answer>(parsed);
+  const lib::Answer& theAnswer = std::get<lib::Answer>(parsed);
   if (theAnswer.no) {
     if (claim == Claim::answer) return set(Verdict::faulty, status + " says an answer, but BLOCK.OUT holds NO");
     return set(Verdict::no, "");
   }
   row.blocks = static_cast<std::int64_t>(theAnswer.blocks.size());
   if (claim == Claim::no) return set(Verdict::faulty, status + " says NO, but BLOCK.OUT holds an answer");
-  std::vector<taskfiles::Fault> faults = taskfiles::findFaults(task, theAnswer, false);
+  std::vector<lib::Fault> faults = lib::findFaults(task, theAnswer, false);
   if (!faults.empty()) return set(Verdict::faulty, faults.front().message);
   set(Verdict::valid, "");
 }

@@ -9,7 +9,7 @@
 
 #include "blockbatch/programs.h"
 #include "blockbatch/runner.h"
-#include "taskfiles/tasktext.h"
+#include "lib/tasktext.h"
 
 namespace blockbatch {
 
@@ -50,7 +50,7 @@ inline constexpr std::size_t maxAnswerBytes = 64u << 20;
 
 // Fills in verdict, status, signal, blocks, seconds and note of row from the
 // outcome of a run of a program of kind, the BLOCK.OUT it left and the task.
-void judge(Row& row, Kind kind, const RunOutcome& outcome, const AnswerFile& answer, const taskfiles::Task& task);
+void judge(Row& row, Kind kind, const RunOutcome& outcome, const AnswerFile& answer, const lib::Task& task);
 
 // The first lines of a program's output as one line: box-drawing lines
 // (starting with "+" or "|") left out, CR dropped, at most 200 bytes.

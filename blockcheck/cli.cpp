@@ -11,9 +11,9 @@
 
 #include "block_version.h"
 #include "blockcheck/picture.h"
-#include "taskfiles/checker.h"
-#include "taskfiles/outputfile.h"
-#include "taskfiles/tasktext.h"
+#include "lib/checker.h"
+#include "lib/outputfile.h"
+#include "lib/tasktext.h"
 
 namespace blockcheck {
 
@@ -106,20 +106,20 @@ std::string jsonString(std::string_view text) {
   return out + "\"";
 }
 
-const char* kindName(taskfiles::FaultKind kind) {
+const char* kindName(lib::FaultKind kind) {
   switch (kind) {
-    case taskfiles::FaultKind::height: return "height";
-    case taskfiles::FaultKind::outside: return "outside";
-    case taskfiles::FaultKind::overlap: return "overlap";
-    case taskfiles::FaultKind::count: return "count";
-    case taskfiles::FaultKind::column: return "column";
-    case taskfiles::FaultKind::row: return "row";
+    case lib::FaultKind::height: return "height";
+    case lib::FaultKind::outside: return "outside";
+    case lib::FaultKind::overlap: return "overlap";
+    case lib::FaultKind::count: return "count";
+    case lib::FaultKind::column: return "column";
+    case lib::FaultKind::row: return "row";
   }
   return "";
 }
 
 // How the task's lines end, for the note and for --json.
-const char* lineEndName(const taskfiles::LineEnds& ends) {
+const char* lineEndName(const lib::LineEnds& ends) {
   if (ends.lf && ends.crlf) return "mixed";
   if (ends.lf) return "lf";
   if (ends.crlf) return "crlf";
@@ -128,7 +128,7 @@ const char* lineEndName(const taskfiles::LineEnds& ends) {
 
 // The note for a task whose line ends the three solvers read differently,
 // or nothing.
-std::optional<std::string> lineEndNote(const taskfiles::LineEnds& ends, const std::string& name) {
+std::optional<std::string> lineEndNote(const lib::LineEnds& ends, const std::string& name) {
   if (ends.lf && !ends.crlf) {
     return "blockcheck: note: " + name +
            " ends its lines with LF alone, not CR LF: blockrun reads it as one line (and answers NO), blockset "
@@ -153,7 +153,7 @@ struct Descriptor {
 // Why a file could not be read, for the message and for --json.
 struct ReadFailure {
   std::string file;
-  std::optional<taskfiles::TextError> text;  // a malformed text; otherwise the file failed
+  std::optional<lib::TextError> text;  // a malformed text; otherwise the file failed
   std::string message;                       // as written on standard error
 };
 
@@ -161,22 +161,22 @@ struct ReadFailure {
 // read, which parses it as it arrives.
 template <typename Read>
 auto readText(const std::string& name, const Surroundings& io, Read&& read)
-    -> std::variant<std::variant_alternative_t<0, decltype(read(taskfiles::ByteSource{}))>, ReadFailure> {
+    -> std::variant<std::variant_alternative_t<0, decltype(read(lib::ByteSource{}))>, ReadFailure> {
   Descriptor file;
-  taskfiles::ByteSource source;
+  lib::ByteSource source;
   if (name == "-") {
-    source = io.stdinSource ? io.stdinSource : taskfiles::streamSource(io.in);
+    source = io.stdinSource ? io.stdinSource : lib::streamSource(io.in);
   } else {
     file.fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (file.fd < 0) {
       return ReadFailure{name, std::nullopt, "blockcheck: cannot read " + name + ": " + std::strerror(errno)};
     }
-    source = taskfiles::descriptorSource(file.fd);
+    source = lib::descriptorSource(file.fd);
   }
   auto result = read(source);
-  if (auto* error = std::get_if<taskfiles::TextError>(&result)) {
-    if (error->kind == taskfiles::TextErrorKind::text) {
-      return ReadFailure{shownName(name), *error, taskfiles::describe(*error, shownName(name))};
+  if (auto* error = std::get_if<lib::TextError>(&result)) {
+    if (error->kind == lib::TextErrorKind::text) {
+      return ReadFailure{shownName(name), *error, lib::describe(*error, shownName(name))};
     }
     return ReadFailure{shownName(name), std::nullopt, "blockcheck: cannot read " + shownName(name) + ": " + error->what};
   }
@@ -197,9 +197,9 @@ std::string failureJson(const ReadFailure& failure) {
 
 // The JSON object of a verdict: the files, the verdict and status, the
 // sizes, the counts and every fault with what it is about.
-std::string verdictJson(const std::string& taskName, const std::string& answerName, const taskfiles::Task& task,
-                        const taskfiles::Answer& answer, const std::vector<taskfiles::Fault>& faults, int status,
-                        const taskfiles::LineEnds& ends) {
+std::string verdictJson(const std::string& taskName, const std::string& answerName, const lib::Task& task,
+                        const lib::Answer& answer, const std::vector<lib::Fault>& faults, int status,
+                        const lib::LineEnds& ends) {
   const char* verdict = status == valid ? "valid" : status == faulty ? "faulty" : "no";
   std::string json = "{\"task\":" + jsonString(shownName(taskName)) + ",\"answer\":" + jsonString(shownName(answerName)) +
                      ",\"verdict\":\"" + verdict + "\",\"status\":" + std::to_string(status) +
@@ -212,13 +212,13 @@ std::string verdictJson(const std::string& taskName, const std::string& answerNa
   }
   json += ",\"faultCount\":" + std::to_string(faults.size()) + ",\"faults\":[";
   for (std::size_t i = 0; i < faults.size(); ++i) {
-    const taskfiles::Fault& fault = faults[i];
+    const lib::Fault& fault = faults[i];
     json += std::string(i == 0 ? "" : ",") + "{\"kind\":\"" + kindName(fault.kind) + "\"";
     switch (fault.kind) {
-      case taskfiles::FaultKind::column: json += ",\"column\":" + std::to_string(fault.index); break;
-      case taskfiles::FaultKind::row: json += ",\"row\":" + std::to_string(fault.index); break;
-      case taskfiles::FaultKind::count: break;
-      case taskfiles::FaultKind::overlap:
+      case lib::FaultKind::column: json += ",\"column\":" + std::to_string(fault.index); break;
+      case lib::FaultKind::row: json += ",\"row\":" + std::to_string(fault.index); break;
+      case lib::FaultKind::count: break;
+      case lib::FaultKind::overlap:
         json += ",\"block\":" + std::to_string(fault.index) + ",\"other\":" + std::to_string(fault.other);
         break;
       default: json += ",\"block\":" + std::to_string(fault.index); break;
@@ -307,7 +307,7 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
   // Never write the picture over one of the files it is drawn from.
   if (options.svgFile) {
     for (const auto& [input, role] : {std::pair{taskName, "task"}, std::pair{answerName, "answer"}}) {
-      if (taskfiles::sameFile(input, *options.svgFile)) {
+      if (lib::sameFile(input, *options.svgFile)) {
         io.err << "blockcheck: the picture " << *options.svgFile << " would overwrite the " << role << " "
                << shownName(input) << "; nothing written\n";
         return trouble;
@@ -320,9 +320,9 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
     if (options.json) io.out << failureJson(failure);
     return trouble;
   };
-  taskfiles::LineEnds lineEnds;
-  auto taskRead = readText(taskName, io, [&](const taskfiles::ByteSource& source) {
-    return taskfiles::readTask(source, {}, &lineEnds);
+  lib::LineEnds lineEnds;
+  auto taskRead = readText(taskName, io, [&](const lib::ByteSource& source) {
+    return lib::readTask(source, {}, &lineEnds);
   });
   if (auto* failure = std::get_if<ReadFailure>(&taskRead)) {
     // Files with CR alone are read right by two of the solvers: say so.
@@ -331,20 +331,20 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
     }
     return failed(*failure);
   }
-  const taskfiles::Task& task = std::get<taskfiles::Task>(taskRead);
+  const lib::Task& task = std::get<lib::Task>(taskRead);
   if (!options.quiet) {
     if (auto note = lineEndNote(lineEnds, shownName(taskName))) io.err << *note << "\n";
   }
   const std::int64_t cells = std::int64_t{task.n} * task.n;
-  auto answerRead = readText(answerName, io, [&](const taskfiles::ByteSource& source) {
-    return taskfiles::readAnswer(source, cells);
+  auto answerRead = readText(answerName, io, [&](const lib::ByteSource& source) {
+    return lib::readAnswer(source, cells);
   });
   if (auto* failure = std::get_if<ReadFailure>(&answerRead)) return failed(*failure);
-  const taskfiles::Answer& answer = std::get<taskfiles::Answer>(answerRead);
+  const lib::Answer& answer = std::get<lib::Answer>(answerRead);
 
   // The pictures mark every fault, and --json lists them all.
   const bool drawing = options.show || options.svgFile;
-  std::vector<taskfiles::Fault> faults = taskfiles::findFaults(task, answer, options.all || drawing || options.json);
+  std::vector<lib::Fault> faults = lib::findFaults(task, answer, options.all || drawing || options.json);
   const int status = answer.no ? noAnswer : faults.empty() ? valid : faulty;
   std::ostream& verdict = svgToOutput ? io.err : io.out;
   if (options.json) {
@@ -372,7 +372,7 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
     const std::string svg = svgPicture(task, answer, faults, title);
     if (svgToOutput) {
       io.out << svg;
-    } else if (auto error = taskfiles::writeOutputFile(*options.svgFile, svg)) {
+    } else if (auto error = lib::writeOutputFile(*options.svgFile, svg)) {
       io.err << "blockcheck: " << *error << "\n";
       return trouble;
     }

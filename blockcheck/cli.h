@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "taskfiles/tasktext.h"
+#include "lib/tasktext.h"
 
 namespace blockcheck {
 
@@ -25,7 +25,7 @@ struct Surroundings {
   int width = 100;        // columns of the terminal
   // Standard input for "-" as raw bytes (the program reads its descriptor);
   // when empty, in is read.
-  taskfiles::ByteSource stdinSource = {};
+  lib::ByteSource stdinSource = {};
 };
 
 // Runs the command with args (argv[1...]) and returns the exit status.

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "taskfiles/checker.h"
-#include "taskfiles/tasktext.h"
+#include "lib/checker.h"
+#include "lib/tasktext.h"
 
 namespace blockcheck {
 
@@ -18,13 +18,13 @@ struct Cell {
 struct FieldView {
   std::int32_t n = 0;
   std::vector<Cell> cells;                // cells[y * n + x]
-  taskfiles::Shown shown;                 // what the answer shows
+  lib::Shown shown;                 // what the answer shows
   std::vector<bool> badColumn, badRow;    // shown differs from the task (never for NO)
   std::vector<bool> badBlock;             // per block: height, place or overlap at fault
   const Cell& at(std::int32_t x, std::int32_t y) const { return cells[static_cast<std::size_t>(y) * n + x]; }
 };
 
-FieldView viewOf(const taskfiles::Task& task, const taskfiles::Answer& answer,
-                 const std::vector<taskfiles::Fault>& faults);
+FieldView viewOf(const lib::Task& task, const lib::Answer& answer,
+                 const std::vector<lib::Fault>& faults);
 
 }  // namespace blockcheck

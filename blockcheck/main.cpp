@@ -7,17 +7,17 @@
 #include <iostream>
 
 #include "blockcheck/cli.h"
-#include "taskfiles/oscode.h"
+#include "lib/oscode.h"
 
 int main(int argc, char** argv) {
-  taskfiles::ignoreBrokenPipe();
-  taskfiles::failOversizeWrites();
+  lib::ignoreBrokenPipe();
+  lib::failOversizeWrites();
   std::vector<std::string> args(argv + 1, argv + argc);
   const char* noColour = std::getenv("NO_COLOR");
   blockcheck::Surroundings surroundings{std::cin, std::cout, std::cerr};
   surroundings.terminal = isatty(STDOUT_FILENO) == 1;
   surroundings.noColour = noColour != nullptr && noColour[0] != '\0';
-  surroundings.stdinSource = taskfiles::descriptorSource(STDIN_FILENO);
+  surroundings.stdinSource = lib::descriptorSource(STDIN_FILENO);
   winsize size{};
   if (surroundings.terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
     surroundings.width = size.ws_col;

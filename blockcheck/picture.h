@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "taskfiles/checker.h"
-#include "taskfiles/tasktext.h"
+#include "lib/checker.h"
+#include "lib/tasktext.h"
 
 namespace blockcheck {
 
@@ -22,14 +22,14 @@ struct TextPictureOptions {
 // When the grid with full numbers would be wider than options.width, every
 // cell takes one character from a key printed below and the numbers above
 // the grid stand vertically.
-std::string textPicture(const taskfiles::Task& task, const taskfiles::Answer& answer,
-                        const std::vector<taskfiles::Fault>& faults, const TextPictureOptions& options);
+std::string textPicture(const lib::Task& task, const lib::Answer& answer,
+                        const std::vector<lib::Fault>& faults, const TextPictureOptions& options);
 
 // An SVG image of the same: the blocks as squares shaded by height and
 // labelled with it, the two profiles as bar charts (task against answer)
 // along the top and the right side, faults in red, a legend. title names the
 // files shown.
-std::string svgPicture(const taskfiles::Task& task, const taskfiles::Answer& answer,
-                       const std::vector<taskfiles::Fault>& faults, const std::string& title);
+std::string svgPicture(const lib::Task& task, const lib::Answer& answer,
+                       const std::vector<lib::Fault>& faults, const std::string& title);
 
 }  // namespace blockcheck

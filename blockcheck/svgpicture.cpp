@@ -69,8 +69,8 @@ class Svg {
 
 }  // namespace
 
-std::string svgPicture(const taskfiles::Task& task, const taskfiles::Answer& answer,
-                       const std::vector<taskfiles::Fault>& faults, const std::string& title) {
+std::string svgPicture(const lib::Task& task, const lib::Answer& answer,
+                       const std::vector<lib::Fault>& faults, const std::string& title) {
   const FieldView view = viewOf(task, answer, faults);
   const std::int64_t n = task.n;
   const std::int64_t k = task.k;
@@ -156,7 +156,7 @@ std::string svgPicture(const taskfiles::Task& task, const taskfiles::Answer& ans
   svg.raw("<g class=\"blocks\">\n");
   if (!answer.no) {
     for (std::size_t i = 0; i < answer.blocks.size(); ++i) {
-      const taskfiles::AnswerBlock& block = answer.blocks[i];
+      const lib::AnswerBlock& block = answer.blocks[i];
       std::int64_t x = left + std::clamp<std::int64_t>(block.x, -k, n) * cell;
       std::int64_t y = top + std::clamp<std::int64_t>(block.y, -k, n) * cell;
       std::int64_t extent = std::min<std::int64_t>(k, 2 * n) * cell;

@@ -61,8 +61,8 @@ constexpr std::string_view symbols = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP
 
 }  // namespace
 
-std::string textPicture(const taskfiles::Task& task, const taskfiles::Answer& answer,
-                        const std::vector<taskfiles::Fault>& faults, const TextPictureOptions& options) {
+std::string textPicture(const lib::Task& task, const lib::Answer& answer,
+                        const std::vector<lib::Fault>& faults, const TextPictureOptions& options) {
   const FieldView view = viewOf(task, answer, faults);
   const std::int32_t n = task.n;
   const bool columnsDiffer = std::find(view.badColumn.begin(), view.badColumn.end(), true) != view.badColumn.end();

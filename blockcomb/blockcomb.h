@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "taskfiles/blockcomb_files.h"
+#include "blockcomb/files.h"
 
 namespace blockcomb {
 
@@ -197,7 +197,7 @@ struct Tables {
 // Reading: N and K, then, when N is 1..maxN, the x-profile and the y-profile.
 // Values that cannot be read stay 0. Returns whether the task is one the
 // search accepts: N in 1..maxN, K >= 1 and no negative height.
-bool readTask(taskfiles::comb::InFile& in, Tables& tab);
+bool readTask(files::InFile& in, Tables& tab);
 
 // Level list, counts and bounds of every non-zero level, window bounds and
 // free corners, from n, l, x and y; the search state emptied, so that tables

@@ -2,9 +2,9 @@
 // the program was built; no arguments, no environment.
 
 #include "blockcomb/blockcomb.h"
-#include "taskfiles/oscode.h"
+#include "lib/oscode.h"
 
 int main() {
-  taskfiles::ignoreBrokenPipe();
+  lib::ignoreBrokenPipe();
   return blockcomb::run(BLOCKCOMB_DIRECTORY);
 }

@@ -18,15 +18,15 @@ void addLevel(Tables& tab, std::int16_t value) {
 
 }  // namespace
 
-bool readTask(taskfiles::comb::InFile& in, Tables& tab) {
+bool readTask(files::InFile& in, Tables& tab) {
   // A read that fails leaves its value as it was: 0.
   tab.n = tab.l = 0;
   for (std::int16_t p = 0; p < maxN; ++p) tab.x[p] = tab.y[p] = 0;
-  taskfiles::comb::scanInteger(in, tab.n);
-  taskfiles::comb::scanInteger(in, tab.l);
+  files::scanInteger(in, tab.n);
+  files::scanInteger(in, tab.l);
   if (tab.n < 1 || tab.n > maxN) return false;
-  for (std::int16_t col = 0; col < tab.n; ++col) taskfiles::comb::scanInteger(in, tab.x[col]);
-  for (std::int16_t row = 0; row < tab.n; ++row) taskfiles::comb::scanInteger(in, tab.y[row]);
+  for (std::int16_t col = 0; col < tab.n; ++col) files::scanInteger(in, tab.x[col]);
+  for (std::int16_t row = 0; row < tab.n; ++row) files::scanInteger(in, tab.y[row]);
   if (tab.l < 1) return false;
   for (std::int16_t p = 0; p < tab.n; ++p) {
     if (tab.x[p] < 0 || tab.y[p] < 0) return false;

@@ -5,14 +5,12 @@
 #include <new>
 
 #include "blockcomb/blockcomb.h"
-#include "taskfiles/blockcomb_files.h"
-#include "taskfiles/oscode.h"
+#include "blockcomb/files.h"
+#include "lib/oscode.h"
 
 namespace blockcomb {
 
 namespace {
-
-namespace files = taskfiles::comb;
 
 // directory + "/" + name in a buffer of its own; nothing when memory is short.
 std::unique_ptr<char[]> pathOf(const char* directory, const char* name) {
@@ -50,7 +48,7 @@ int run(const char* directory) {
     return 3;
   }
 
-  taskfiles::failOversizeWrites();
+  lib::failOversizeWrites();
   files::OutFile out;
   files::InFile in;
   if (!files::openOut(out, outPath.get())) {

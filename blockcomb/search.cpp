@@ -41,7 +41,7 @@
 // answer is the same as that of trying every combination in turn.
 
 #include "blockcomb/blockcomb.h"
-#include "taskfiles/searchbudget.h"
+#include "lib/searchbudget.h"
 
 namespace blockcomb {
 
@@ -830,7 +830,7 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, bool resumed) {
         removeLast(tab, h);
         continue;
       }
-      if (taskfiles::searchBudgetSpent() || tab.tests >= tab.testLimit) {
+      if (lib::searchBudgetSpent() || tab.tests >= tab.testLimit) {
         while (tab.placed > 0) removeLast(tab, h);
         return LevelEnd::givenUp;
       }

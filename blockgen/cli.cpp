@@ -6,8 +6,8 @@
 
 #include "block_version.h"
 #include "blockgen/generator.h"
-#include "taskfiles/outputfile.h"
-#include "taskfiles/tasktext.h"
+#include "lib/outputfile.h"
+#include "lib/tasktext.h"
 
 namespace blockgen {
 
@@ -139,7 +139,7 @@ std::optional<std::string> parseArgs(const std::vector<std::string>& args, Optio
     const std::string& answer = options.files[1];
     if (s.perturb) return "--perturb takes no ANSWER: the arrangement no longer shows the changed task";
     if (task == "-" && answer == "-") return "TASK and ANSWER cannot both be standard output";
-    if (task != "-" && answer != "-" && (task == answer || taskfiles::sameFile(task, answer)))
+    if (task != "-" && answer != "-" && (task == answer || lib::sameFile(task, answer)))
       return "TASK and ANSWER name the same file '" + answer + "'";
   }
   return std::nullopt;
@@ -147,7 +147,7 @@ std::optional<std::string> parseArgs(const std::vector<std::string>& args, Optio
 
 // Writes bytes to the file, or to the stream for "-"; a message on failure.
 std::optional<std::string> put(const std::string& path, const std::string& bytes, std::ostream& out) {
-  if (path != "-") return taskfiles::writeOutputFile(path, bytes);
+  if (path != "-") return lib::writeOutputFile(path, bytes);
   out << bytes << std::flush;
   if (!out) return std::string("cannot write standard output");
   return std::nullopt;
@@ -188,7 +188,7 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams,
     return trouble;
   }
   if (options.files.size() == 2) {
-    if (auto error = put(options.files[1], taskfiles::answerText(generated.blocks), streams.out)) {
+    if (auto error = put(options.files[1], lib::answerText(generated.blocks), streams.out)) {
       streams.err << "blockgen: " << *error << "\n";
       return trouble;
     }

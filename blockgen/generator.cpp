@@ -9,7 +9,7 @@ namespace blockgen {
 
 namespace {
 
-using Block = taskfiles::AnswerBlock;
+using Block = lib::AnswerBlock;
 
 // The field while blocks are placed: the profiles so far, and for every
 // corner whether a block there would overlap one already placed.
@@ -218,7 +218,7 @@ std::optional<std::string> placeHidden(Random& random, const Settings& settings,
 
 // Changes one profile value, drawn among the 2N, to another value drawn from
 // 0 and the heights low..high.
-Change perturb(Random& random, const Settings& settings, taskfiles::Task& task) {
+Change perturb(Random& random, const Settings& settings, lib::Task& task) {
   Change change;
   change.row = random.below(2) == 1;
   change.index = static_cast<std::int32_t>(random.below(static_cast<std::uint64_t>(task.n)));
@@ -291,7 +291,7 @@ std::variant<Generated, std::string> generate(const Settings& settings) {
   return generated;
 }
 
-std::string taskText(const taskfiles::Task& task) {
+std::string taskText(const lib::Task& task) {
   std::string text = std::to_string(task.n) + ' ' + std::to_string(task.k) + "\r\n";
   for (const auto* profile : {&task.xProfile, &task.yProfile}) {
     for (std::size_t i = 0; i < profile->size(); ++i) {

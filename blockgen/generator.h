@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "taskfiles/tasktext.h"
+#include "lib/tasktext.h"
 
 namespace blockgen {
 
@@ -41,10 +41,10 @@ struct Change {
 };
 
 struct Generated {
-  taskfiles::Task task;
+  lib::Task task;
   // The arrangement, hidden blocks included: tallest first, then by row,
   // then by column (the order blocksolve writes).
-  std::vector<taskfiles::AnswerBlock> blocks;
+  std::vector<lib::AnswerBlock> blocks;
   std::optional<Change> change;  // with Settings::perturb
 };
 
@@ -55,6 +55,6 @@ std::variant<Generated, std::string> generate(const Settings& settings);
 
 // The common form of a task: "N K", then the x-profile and the y-profile,
 // single blanks between numbers, every line ending in CR LF.
-std::string taskText(const taskfiles::Task& task);
+std::string taskText(const lib::Task& task);
 
 }  // namespace blockgen

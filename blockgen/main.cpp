@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "blockgen/cli.h"
-#include "taskfiles/oscode.h"
+#include "lib/oscode.h"
 
 int main(int argc, char** argv) {
-  taskfiles::ignoreBrokenPipe();
-  taskfiles::failOversizeWrites();
+  lib::ignoreBrokenPipe();
+  lib::failOversizeWrites();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // A seed of its own for every run; it is printed, so a run can be repeated.
   // The clock alone where the system has no random device.

@@ -122,10 +122,10 @@ Verdict solve(Field& field, std::int32_t n, std::int32_t k, std::span<const std:
 
 // --- With the task files ---------------------------------------------------------
 
-bool nextValue(taskfiles::TaskFiles& files, std::int32_t& value) {
-  taskfiles::NumberText piece;
-  if (!taskfiles::readPiece(files, piece)) return false;
-  value = taskfiles::numberValue(piece, 0);
+bool nextValue(files::TaskFiles& files, std::int32_t& value) {
+  files::NumberText piece;
+  if (!files::readPiece(files, piece)) return false;
+  value = files::numberValue(piece, 0);
   return true;
 }
 
@@ -133,21 +133,21 @@ namespace {
 
 // The verdict of a line once the rest of it has been read: a line is always
 // read to its end before the program acts on what it held.
-Outcome endOfLine(taskfiles::TaskFiles& files, Verdict verdict) {
-  if (!taskfiles::skipRestOfLine(files)) return Outcome::failed;
+Outcome endOfLine(files::TaskFiles& files, Verdict verdict) {
+  if (!files::skipRestOfLine(files)) return Outcome::failed;
   return verdict == Verdict::go ? Outcome::go : Outcome::no;
 }
 
 // Begins the next line, or says there is none.
-Outcome beginNextLine(taskfiles::TaskFiles& files) {
+Outcome beginNextLine(files::TaskFiles& files) {
   bool atEnd = false;
-  if (!taskfiles::inputAtEnd(files, atEnd)) return Outcome::failed;
+  if (!files::inputAtEnd(files, atEnd)) return Outcome::failed;
   if (atEnd) return Outcome::no;
-  taskfiles::beginLine(files);
+  files::beginLine(files);
   return Outcome::go;
 }
 
-Outcome readProfile(Field& field, taskfiles::TaskFiles& files, Axis axis) {
+Outcome readProfile(Field& field, files::TaskFiles& files, Axis axis) {
   if (const Outcome line = beginNextLine(files); line != Outcome::go) return line;
   startProfile(field);
   for (std::int32_t i = 0; i <= field.n; ++i) {
@@ -160,7 +160,7 @@ Outcome readProfile(Field& field, taskfiles::TaskFiles& files, Axis axis) {
 
 }  // namespace
 
-Outcome readLevels(Field& field, taskfiles::TaskFiles& files) {
+Outcome readLevels(Field& field, files::TaskFiles& files) {
   if (const Outcome line = beginNextLine(files); line != Outcome::go) return line;
   std::int32_t n = 0;
   std::int32_t k = 0;

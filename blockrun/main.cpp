@@ -2,9 +2,9 @@
 // BLOCK.OUT. Arguments are ignored.
 
 #include "blockrun/blockrun.h"
-#include "taskfiles/oscode.h"
+#include "lib/oscode.h"
 
 int main(int, char** argv) {
-  taskfiles::ignoreBrokenPipe();
+  lib::ignoreBrokenPipe();
   return blockrun::run(argv[0]);
 }

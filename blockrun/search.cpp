@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "blockrun/solver.h"
-#include "taskfiles/searchbudget.h"
+#include "lib/searchbudget.h"
 
 namespace blockrun {
 
@@ -215,7 +215,7 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
     const std::int32_t cx = list.xs[xi];
     for (std::int32_t yi = 0; yi < list.yCount; ++yi) {
       const std::int32_t cy = list.ys[yi];
-      if (taskfiles::searchBudgetSpent()) {
+      if (lib::searchBudgetSpent()) {
         level.x = anchorX;
         level.y = anchorY;
         return 0;
@@ -305,7 +305,7 @@ bool placeFirstFree(Field& field, std::int32_t j) {
          cx = skipLow(field.xProfile, k, level.h, cx + 1, xs.hi)) {
       for (std::int32_t cy = skipLow(field.yProfile, k, level.h, ys.lo, ys.hi); cy <= ys.hi;
            cy = skipLow(field.yProfile, k, level.h, cy + 1, ys.hi)) {
-        if (taskfiles::searchBudgetSpent()) break;
+        if (lib::searchBudgetSpent()) break;
         if (field.occupancyGrid[cx][cy] > 0) continue;
         markWindow(field, cx, cy, +1);
         placedSlot[placedCount] = slot;

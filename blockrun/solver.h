@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "taskfiles/blockrun_files.h"
+#include "blockrun/files.h"
 
 namespace blockrun {
 
@@ -126,11 +126,11 @@ enum class Outcome : std::uint8_t { go, no, failed };
 
 // The next blank-separated value of the current line (0 for a piece that is
 // not a number, and for every call after the line's end).
-bool nextValue(taskfiles::TaskFiles& files, std::int32_t& value);
+bool nextValue(files::TaskFiles& files, std::int32_t& value);
 
 // The reading phase on the opened task files: the three lines of BLOCK.IN
 // into field. On no the current line has been read to its end; on failed
 // files.failure tells what failed.
-Outcome readLevels(Field& field, taskfiles::TaskFiles& files);
+Outcome readLevels(Field& field, files::TaskFiles& files);
 
 }  // namespace blockrun

@@ -9,12 +9,12 @@
 #include <bit>
 #include <cstdint>
 
-#include "taskfiles/blockset_files.h"
+#include "blockset/files.h"
 
 namespace blockset {
 
-using taskfiles::blocksetfiles::Outcome;
-using taskfiles::blocksetfiles::TaskFiles;
+using files::Outcome;
+using files::TaskFiles;
 
 // The whole program in the current working directory: clears the screen,
 // creates BLOCK.OUT, reads BLOCK.IN, searches and writes the result. Returns

@@ -4,8 +4,6 @@
 
 namespace blockset {
 
-namespace files = taskfiles::blocksetfiles;
-
 namespace {
 
 // The I/O checks of this file, as the failure report shows them.

@@ -1,7 +1,7 @@
 #include "blockset/blockset.h"
-#include "taskfiles/oscode.h"
+#include "lib/oscode.h"
 
 int main() {
-  taskfiles::ignoreBrokenPipe();
+  lib::ignoreBrokenPipe();
   return blockset::run();
 }

@@ -3,11 +3,9 @@
 #include <algorithm>
 
 #include "blockset/blockset.h"
-#include "taskfiles/searchbudget.h"
+#include "lib/searchbudget.h"
 
 namespace blockset {
-
-namespace files = taskfiles::blocksetfiles;
 
 namespace {
 
@@ -178,7 +176,7 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
   for (std::uint8_t c = 0; c < mine.columnCount; c = next(c)) {
     for (std::uint8_t r = 0; r < mine.rowCount; r = next(r)) {
       if (takenBy[c * mine.rowCount + r] != 0) continue;
-      if (taskfiles::searchBudgetSpent()) {
+      if (lib::searchBudgetSpent()) {
         state.backTo = 0;
         return files::goOn;
       }

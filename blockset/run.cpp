@@ -1,11 +1,9 @@
 // The main sequence of blockset.
 
 #include "blockset/blockset.h"
-#include "taskfiles/oscode.h"
+#include "lib/oscode.h"
 
 namespace blockset {
-
-namespace files = taskfiles::blocksetfiles;
 
 namespace {
 
@@ -21,7 +19,7 @@ int run() {
   // Every search lists them afresh.
   static constinit SearchState state;
 
-  taskfiles::failOversizeWrites();
+  lib::failOversizeWrites();
   files::clearScreen();
   files::createOutput(taskFiles, "BLOCK.OUT");
   if (auto o = files::ioCheck(taskFiles, afterCreatingOutput); o.ended()) return o.exitStatus;

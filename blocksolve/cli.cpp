@@ -12,8 +12,8 @@
 #include <ostream>
 
 #include "block_version.h"
-#include "taskfiles/checker.h"
-#include "taskfiles/outputfile.h"
+#include "lib/checker.h"
+#include "lib/outputfile.h"
 
 namespace blocksolve {
 namespace {
@@ -139,40 +139,40 @@ std::optional<Clock::time_point> deadlineAfter(Clock::time_point start, std::opt
 // Reads the task from its file (standard input for "-") as it arrives,
 // giving up once stop says so. On failure writes the message and returns the
 // exit status in status.
-std::optional<taskfiles::Task> readTaskFile(const std::string& path, const Streams& streams,
-                                            const taskfiles::StopCheck& stop, int& status) {
+std::optional<lib::Task> readTaskFile(const std::string& path, const Streams& streams,
+                                            const lib::StopCheck& stop, int& status) {
   status = exitUsage;
   const std::string name = displayName(path, "<stdin>");
   int fd = -1;
-  taskfiles::ByteSource source;
+  lib::ByteSource source;
   if (path == "-") {
-    source = streams.inSource ? streams.inSource : taskfiles::streamSource(streams.in);
+    source = streams.inSource ? streams.inSource : lib::streamSource(streams.in);
   } else {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       streams.err << "blocksolve: cannot read " << name << ": " << std::strerror(errno) << '\n';
       return std::nullopt;
     }
-    source = taskfiles::descriptorSource(fd);
+    source = lib::descriptorSource(fd);
   }
-  auto read = taskfiles::readTask(source, {}, nullptr, stop);
+  auto read = lib::readTask(source, {}, nullptr, stop);
   if (fd >= 0) ::close(fd);
-  if (const auto* error = std::get_if<taskfiles::TextError>(&read)) {
+  if (const auto* error = std::get_if<lib::TextError>(&read)) {
     switch (error->kind) {
-      case taskfiles::TextErrorKind::text:
-        streams.err << "blocksolve: " << taskfiles::describe(*error, name) << '\n';
+      case lib::TextErrorKind::text:
+        streams.err << "blocksolve: " << lib::describe(*error, name) << '\n';
         break;
-      case taskfiles::TextErrorKind::read:
+      case lib::TextErrorKind::read:
         streams.err << "blocksolve: cannot read " << name << ": " << error->what << '\n';
         break;
-      case taskfiles::TextErrorKind::stopped:
+      case lib::TextErrorKind::stopped:
         streams.err << "blocksolve: the time limit ran out while reading " << name << "; nothing written\n";
         status = exitTimeLimit;
         break;
     }
     return std::nullopt;
   }
-  return std::move(std::get<taskfiles::Task>(read));
+  return std::move(std::get<lib::Task>(read));
 }
 
 // Writes text to standard output; false (after a message) when it fails.
@@ -193,7 +193,7 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   if (options.version) return writeOut(streams, "blocksolve " BLOCK_VERSION "\n") ? exitAnswer : exitUsage;
 
   // Never write the answer over the task it answers.
-  if (taskfiles::sameFile(options.task, options.answer)) {
+  if (lib::sameFile(options.task, options.answer)) {
     streams.err << "blocksolve: the answer " << options.answer << " would overwrite the task "
                 << displayName(options.task, "<stdin>") << "; nothing written\n";
     return exitUsage;
@@ -201,10 +201,10 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   // The time limit counts from the start, so it is looked at between reads.
   const std::optional<Clock::time_point> deadline = deadlineAfter(start, options.timeLimit);
   int readStatus = exitUsage;
-  const std::optional<taskfiles::Task> readResult = readTaskFile(
+  const std::optional<lib::Task> readResult = readTaskFile(
       options.task, streams, [&] { return deadline && Clock::now() >= *deadline; }, readStatus);
   if (!readResult) return readStatus;
-  const taskfiles::Task& task = *readResult;
+  const lib::Task& task = *readResult;
   const double readSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   SolveOptions solveOptions;
@@ -218,10 +218,10 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   const Clock::time_point checkStart = Clock::now();
   std::optional<std::string> fault;
   if (outcome.verdict == Verdict::answer) {
-    taskfiles::Answer answer;
+    lib::Answer answer;
     answer.count = static_cast<std::int64_t>(outcome.blocks.size());
     answer.blocks = outcome.blocks;
-    const std::vector<taskfiles::Fault> faults = taskfiles::findFaults(task, answer, false);
+    const std::vector<lib::Fault> faults = lib::findFaults(task, answer, false);
     if (!faults.empty()) fault = faults.front().message;
     if (!fault) fault = modelFault(task, outcome.blocks, options.model);
   }
@@ -235,7 +235,7 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
       streams.err << "blocksolve: the time limit ran out; nothing written\n";
       return exitTimeLimit;
     case Verdict::no:
-      text = taskfiles::noAnswerText();
+      text = lib::noAnswerText();
       break;
     case Verdict::answer: {
       if (fault) {
@@ -243,7 +243,7 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
                     << "); nothing written\n";
         return exitInternal;
       }
-      text = taskfiles::answerText(outcome.blocks);
+      text = lib::answerText(outcome.blocks);
       break;
     }
   }
@@ -251,7 +251,7 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   // The answer replaces its file only once it is written in full.
   if (options.answer == "-") {
     if (!writeOut(streams, text)) return exitUsage;
-  } else if (const auto error = taskfiles::writeOutputFile(options.answer, text)) {
+  } else if (const auto error = lib::writeOutputFile(options.answer, text)) {
     streams.err << "blocksolve: " << *error << '\n';
     return exitUsage;
   }

@@ -26,10 +26,10 @@ struct Streams {
   std::ostream& err;  // messages and --stats
   // The task's bytes when TASK is "-" (the program reads its descriptor);
   // when empty, in is read.
-  taskfiles::ByteSource inSource = {};
+  lib::ByteSource inSource = {};
 };
 
-using SolveFunction = std::function<Outcome(const taskfiles::Task&, const SolveOptions&)>;
+using SolveFunction = std::function<Outcome(const lib::Task&, const SolveOptions&)>;
 
 // Runs blocksolve with args (without the program name); returns the exit
 // status. solveTask is the solver to use (the real one but in tests).

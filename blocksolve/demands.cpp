@@ -70,7 +70,7 @@ std::int64_t Demands::supportCount(const Demand& d) const {
   return countIn(minX, supportColumns(d), d.h, d.column) * countIn(minY, supportRows(d), d.h, !d.column);
 }
 
-Demands describe(const taskfiles::Task& task, Model model) {
+Demands describe(const lib::Task& task, Model model) {
   Demands demands;
   demands.k = task.k;
   demands.model = model;
@@ -119,7 +119,7 @@ Demands describe(const taskfiles::Task& task, Model model) {
   return demands;
 }
 
-std::optional<std::string> deduceNo(const taskfiles::Task& task, const Demands& demands) {
+std::optional<std::string> deduceNo(const lib::Task& task, const Demands& demands) {
   if (demands.m == 0) {  // no block fits: only an empty field can be shown
     if (demands.list.empty()) return std::nullopt;
     const Demand& d = demands.list.front();
@@ -156,7 +156,7 @@ std::optional<std::string> deduceNo(const taskfiles::Task& task, const Demands& 
   return std::nullopt;
 }
 
-std::vector<std::int64_t> levelLowerBounds(const Demands& demands, const taskfiles::Task& task) {
+std::vector<std::int64_t> levelLowerBounds(const Demands& demands, const lib::Task& task) {
   std::vector<std::vector<std::int32_t>> columns(demands.levels.size()), rows(demands.levels.size());
   for (const Demand& d : demands.list) {
     const auto level = static_cast<std::size_t>(&demands.levelOf(d.h) - demands.levels.data());

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "blocksolve/encoding.h"
-#include "taskfiles/tasktext.h"
+#include "lib/tasktext.h"
 
 namespace blocksolve {
 
@@ -62,19 +62,19 @@ struct Demands {
   std::int64_t supportCount(const Demand& d) const;
 };
 
-Demands describe(const taskfiles::Task& task, Model model);
+Demands describe(const lib::Task& task, Model model);
 
 // Why the task has no arrangement, when a deduction shows it without a
 // search: a column or row no block of its height can serve (for the
 // one-per-level model, a height no single block can carry), or a positive
 // value on a field too small for a block. Nothing when no deduction applies.
-std::optional<std::string> deduceNo(const taskfiles::Task& task, const Demands& demands);
+std::optional<std::string> deduceNo(const lib::Task& task, const Demands& demands);
 
 // For each level (in the order of levels), a lower bound on the blocks of
 // its height that any arrangement needs: the fewest K-wide stretches that
 // cover the columns showing the height, each starting at a corner column
 // where a block of that height can stand, or the same for the rows,
 // whichever is more.
-std::vector<std::int64_t> levelLowerBounds(const Demands& demands, const taskfiles::Task& task);
+std::vector<std::int64_t> levelLowerBounds(const Demands& demands, const lib::Task& task);
 
 }  // namespace blocksolve

@@ -9,7 +9,7 @@ enum : std::uint8_t { open = 0, chosen = 1, excluded = 2 };
 
 class Search {
  public:
-  Search(const taskfiles::Task& task, const Demands& demands)
+  Search(const lib::Task& task, const Demands& demands)
       : task_(task), d_(demands), m_(demands.m), k_(demands.k) {}
 
   DirectOutcome run(std::int64_t maxNodes) {
@@ -204,8 +204,8 @@ class Search {
     return static_cast<std::int32_t>(best);
   }
 
-  std::vector<taskfiles::AnswerBlock> blocksOf(const std::vector<std::int32_t>& corners) const {
-    std::vector<taskfiles::AnswerBlock> blocks;
+  std::vector<lib::AnswerBlock> blocksOf(const std::vector<std::int32_t>& corners) const {
+    std::vector<lib::AnswerBlock> blocks;
     blocks.reserve(corners.size());
     for (const std::int32_t corner : corners) {
       const std::int32_t x = corner % m_, y = corner / m_;
@@ -214,7 +214,7 @@ class Search {
     return blocks;
   }
 
-  const taskfiles::Task& task_;
+  const lib::Task& task_;
   const Demands& d_;
   const std::int32_t m_, k_;
   std::vector<std::uint8_t> state_;
@@ -231,7 +231,7 @@ std::int64_t directBudget(const Demands& demands) {
   return 2000 + 2 * static_cast<std::int64_t>(demands.list.size());
 }
 
-DirectOutcome directSearch(const taskfiles::Task& task, const Demands& demands, std::int64_t maxNodes) {
+DirectOutcome directSearch(const lib::Task& task, const Demands& demands, std::int64_t maxNodes) {
   if (maxNodes == 0) maxNodes = directBudget(demands);
   if (demands.m == 0) {  // no block fits: an answer only for an empty field
     DirectOutcome outcome;

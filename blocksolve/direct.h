@@ -36,7 +36,7 @@ struct DirectOutcome {
   DirectResult result = DirectResult::gaveUp;
   // answer: the chosen blocks; gaveUp: the chosen blocks of the state that
   // served the most demands (a hint for the SAT search).
-  std::vector<taskfiles::AnswerBlock> blocks;
+  std::vector<lib::AnswerBlock> blocks;
   std::int64_t nodes = 0, failures = 0;
 };
 
@@ -44,6 +44,6 @@ struct DirectOutcome {
 // it gives up; 0 in maxNodes means that budget, a negative one no budget.
 std::int64_t directBudget(const Demands& demands);
 
-DirectOutcome directSearch(const taskfiles::Task& task, const Demands& demands, std::int64_t maxNodes = 0);
+DirectOutcome directSearch(const lib::Task& task, const Demands& demands, std::int64_t maxNodes = 0);
 
 }  // namespace blocksolve

@@ -112,7 +112,7 @@ struct LevelSpan {
   std::int32_t firstColumn = -1, lastColumn = -1, firstRow = -1, lastRow = -1;
 };
 
-std::map<std::int32_t, LevelSpan> levelSpans(const taskfiles::Task& task) {
+std::map<std::int32_t, LevelSpan> levelSpans(const lib::Task& task) {
   std::map<std::int32_t, LevelSpan> spans;
   for (std::int32_t i = 0; i < task.n; ++i) {
     if (const std::int32_t h = task.xProfile[i]; h > 0) {
@@ -159,7 +159,7 @@ std::vector<std::int32_t> windowMinima(const std::vector<std::int32_t>& values, 
   return minima;
 }
 
-EncodedTask encodeInto(const taskfiles::Task& task, Model model, ClauseSink& sink) {
+EncodedTask encodeInto(const lib::Task& task, Model model, ClauseSink& sink) {
   const std::int32_t n = task.n, k = task.k;
   if (k > n) {  // no block fits: only an empty field can be shown
     for (std::int32_t i = 0; i < n; ++i) {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "taskfiles/tasktext.h"
+#include "lib/tasktext.h"
 
 namespace blocksolve {
 
@@ -62,6 +62,6 @@ struct EncodedTask {
 // Hands the formula to sink and returns what it holds. When a column, row or
 // level can be served by no corner, possible is false and what the sink got
 // so far is not a formula of the task.
-EncodedTask encodeInto(const taskfiles::Task& task, Model model, ClauseSink& sink);
+EncodedTask encodeInto(const lib::Task& task, Model model, ClauseSink& sink);
 
 }  // namespace blocksolve

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "blocksolve/cli.h"
-#include "taskfiles/oscode.h"
+#include "lib/oscode.h"
 
 int main(int argc, char** argv) {
-  taskfiles::ignoreBrokenPipe();
-  taskfiles::failOversizeWrites();
+  lib::ignoreBrokenPipe();
+  lib::failOversizeWrites();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const blocksolve::Streams streams{std::cin, std::cout, std::cerr, taskfiles::descriptorSource(STDIN_FILENO)};
+  const blocksolve::Streams streams{std::cin, std::cout, std::cerr, lib::descriptorSource(STDIN_FILENO)};
   return blocksolve::runCommand(args, streams, blocksolve::solveBeforeExit);
 }

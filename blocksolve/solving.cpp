@@ -43,7 +43,7 @@ double secondsSince(Clock::time_point start) {
 
 bool expired(const SolveOptions& options) { return options.deadline && Clock::now() >= *options.deadline; }
 
-void sortBlocks(std::vector<taskfiles::AnswerBlock>& blocks) {
+void sortBlocks(std::vector<lib::AnswerBlock>& blocks) {
   std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
     if (a.h != b.h) return a.h > b.h;
     if (a.y != b.y) return a.y < b.y;
@@ -96,7 +96,7 @@ class CountingSink : public ClauseSink {
 // totalizer over the chosen blocks.
 class SatPath {
  public:
-  SatPath(const taskfiles::Task& task, const SolveOptions& options) : task_(task), options_(options) {}
+  SatPath(const lib::Task& task, const SolveOptions& options) : task_(task), options_(options) {}
   SatPath(const SatPath&) = delete;
   SatPath& operator=(const SatPath&) = delete;
   ~SatPath() {
@@ -135,8 +135,8 @@ class SatPath {
   }
 
   // Seeds CaDiCaL's phases: the given blocks chosen, every other corner not.
-  void seed(const std::vector<taskfiles::AnswerBlock>& blocks) {
-    for (const taskfiles::AnswerBlock& block : blocks) {
+  void seed(const std::vector<lib::AnswerBlock>& blocks) {
+    for (const lib::AnswerBlock& block : blocks) {
       const auto found = std::lower_bound(corners_.begin(), corners_.end(), block, [](const auto& corner, const auto& b) {
         return corner.y != b.y ? corner.y < b.y : corner.x < b.x;
       });
@@ -160,8 +160,8 @@ class SatPath {
   }
 
   // The blocks of the model, irredundant and in the fixed order.
-  std::vector<taskfiles::AnswerBlock> blocks() {
-    std::vector<taskfiles::AnswerBlock> found;
+  std::vector<lib::AnswerBlock> blocks() {
+    std::vector<lib::AnswerBlock> found;
     for (const CornerVariable& corner : corners_) {
       if (solver_->val(corner.variable) > 0) found.push_back({corner.x, corner.y, corner.h, 0});
     }
@@ -256,7 +256,7 @@ class SatPath {
     return outputs;
   }
 
-  const taskfiles::Task& task_;
+  const lib::Task& task_;
   const SolveOptions& options_;
   std::unique_ptr<CaDiCaL::Solver> solver_;
   std::vector<CornerVariable> corners_;
@@ -265,7 +265,7 @@ class SatPath {
 
 // Makes the answer as small as can be shown least: the SAT path asked for
 // fewer blocks each time, until it finds none or the deadline passes.
-void makeFewest(const taskfiles::Task& task, const Demands& demands, const SolveOptions& options,
+void makeFewest(const lib::Task& task, const Demands& demands, const SolveOptions& options,
                 std::optional<SatPath>& sat, Outcome& outcome) {
   const Clock::time_point start = Clock::now();
   Stats& stats = outcome.stats;
@@ -305,10 +305,10 @@ void makeFewest(const taskfiles::Task& task, const Demands& demands, const Solve
 
 }  // namespace
 
-void dropUnneeded(const taskfiles::Task& task, std::vector<taskfiles::AnswerBlock>& blocks) {
+void dropUnneeded(const lib::Task& task, std::vector<lib::AnswerBlock>& blocks) {
   // How many blocks show the column's or row's own height there.
   std::vector<int> columnShows(task.n, 0), rowShows(task.n, 0);
-  auto forEachShown = [&](const taskfiles::AnswerBlock& block, auto&& visit) {
+  auto forEachShown = [&](const lib::AnswerBlock& block, auto&& visit) {
     for (std::int64_t i = 0; i < task.k; ++i) {
       const auto x = static_cast<std::size_t>(block.x + i), y = static_cast<std::size_t>(block.y + i);
       if (task.xProfile[x] == block.h) visit(columnShows[x]);
@@ -316,7 +316,7 @@ void dropUnneeded(const taskfiles::Task& task, std::vector<taskfiles::AnswerBloc
     }
   };
   for (const auto& block : blocks) forEachShown(block, [](int& shows) { ++shows; });
-  std::vector<taskfiles::AnswerBlock> kept;
+  std::vector<lib::AnswerBlock> kept;
   for (const auto& block : blocks) {
     bool needed = false;
     forEachShown(block, [&](int& shows) { needed = needed || shows == 1; });
@@ -329,7 +329,7 @@ void dropUnneeded(const taskfiles::Task& task, std::vector<taskfiles::AnswerBloc
   blocks = std::move(kept);
 }
 
-Outcome solve(const taskfiles::Task& task, const SolveOptions& options) {
+Outcome solve(const lib::Task& task, const SolveOptions& options) {
   Outcome outcome;
   Stats& stats = outcome.stats;
   Clock::time_point start = Clock::now();
@@ -390,7 +390,7 @@ Outcome solve(const taskfiles::Task& task, const SolveOptions& options) {
   return outcome;
 }
 
-Outcome solveBeforeExit(const taskfiles::Task& task, const SolveOptions& options) {
+Outcome solveBeforeExit(const lib::Task& task, const SolveOptions& options) {
   SolveOptions kept = options;
   kept.releaseSolver = false;
   return solve(task, kept);
@@ -424,14 +424,14 @@ std::string statsText(const Stats& stats, double readSeconds, double checkSecond
   return text.str();
 }
 
-std::optional<std::string> modelFault(const taskfiles::Task& task, const std::vector<taskfiles::AnswerBlock>& blocks,
+std::optional<std::string> modelFault(const lib::Task& task, const std::vector<lib::AnswerBlock>& blocks,
                                       Model model) {
   if (model != Model::onePerLevel) return std::nullopt;
   std::set<std::int64_t> levels(task.xProfile.begin(), task.xProfile.end());
   levels.insert(task.yProfile.begin(), task.yProfile.end());
   levels.erase(0);
   std::set<std::int64_t> seen;
-  for (const taskfiles::AnswerBlock& block : blocks) {
+  for (const lib::AnswerBlock& block : blocks) {
     if (!levels.contains(block.h))
       return "a block of height " + std::to_string(block.h) + ", which the profiles do not show";
     if (!seen.insert(block.h).second) return "two blocks of height " + std::to_string(block.h);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "blocksolve/encoding.h"
-#include "taskfiles/tasktext.h"
+#include "lib/tasktext.h"
 
 namespace blocksolve {
 
@@ -68,18 +68,18 @@ struct Stats {
 struct Outcome {
   Verdict verdict = Verdict::no;
   // The answer's blocks, tallest first, then by row, then by column.
-  std::vector<taskfiles::AnswerBlock> blocks;
+  std::vector<lib::AnswerBlock> blocks;
   // fewest: whether blocks are proven the least number (false when the
   // deadline came first; the answer is valid all the same).
   bool least = false;
   Stats stats;
 };
 
-Outcome solve(const taskfiles::Task& task, const SolveOptions& options);
+Outcome solve(const lib::Task& task, const SolveOptions& options);
 
 // solve() for a program that ends right after it: the SAT solver, if one
 // ran, is left to the end of the process (see releaseSolver).
-Outcome solveBeforeExit(const taskfiles::Task& task, const SolveOptions& options);
+Outcome solveBeforeExit(const lib::Task& task, const SolveOptions& options);
 
 // What --stats prints: one line per step, each "blocksolve: " first.
 std::string statsText(const Stats& stats, double readSeconds, double checkSeconds);
@@ -87,12 +87,12 @@ std::string statsText(const Stats& stats, double readSeconds, double checkSecond
 // Takes away, in the order of blocks, every block that no column or row
 // needs (one whose covered columns and rows all show their height through
 // another block as well).
-void dropUnneeded(const taskfiles::Task& task, std::vector<taskfiles::AnswerBlock>& blocks);
+void dropUnneeded(const lib::Task& task, std::vector<lib::AnswerBlock>& blocks);
 
 // For the one-per-level model: whether blocks hold exactly one block for
 // each distinct non-zero height of the profiles and no other; a description
 // of the first departure, or nothing. Always nothing for the general model.
-std::optional<std::string> modelFault(const taskfiles::Task& task, const std::vector<taskfiles::AnswerBlock>& blocks,
+std::optional<std::string> modelFault(const lib::Task& task, const std::vector<lib::AnswerBlock>& blocks,
                                       Model model);
 
 }  // namespace blocksolve

@@ -13,7 +13,7 @@
 #include "blockcheck/cli.h"
 #include "fuzz/harness.h"
 #include "fuzz/tools.h"
-#include "taskfiles/tasktext.h"
+#include "lib/tasktext.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   // A field of N x N cells holds at most N * N blocks.
-  const auto read = taskfiles::readAnswer(answerBytes, std::int64_t{task->n} * task->n);
-  const auto* answer = std::get_if<taskfiles::Answer>(&read);
+  const auto read = lib::readAnswer(answerBytes, std::int64_t{task->n} * task->n);
+  const auto* answer = std::get_if<lib::Answer>(&read);
   if (answer == nullptr) {
     if (status != blockcheck::trouble) fuzzing::fault("an unreadable task or answer must give status 2", input, out.str());
     return 0;

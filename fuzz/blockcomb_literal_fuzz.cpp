@@ -44,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::unique_ptr<blockcomb::Tables> tab(new blockcomb::Tables());
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   fuzzing::prepareTaskFiles(data, size);
-  taskfiles::comb::InFile in;
-  if (!taskfiles::comb::openIn(in, "BLOCK.IN")) fuzzing::fault("BLOCK.IN cannot be opened", input, "");
+  blockcomb::files::InFile in;
+  if (!blockcomb::files::openIn(in, "BLOCK.IN")) fuzzing::fault("BLOCK.IN cannot be opened", input, "");
   // What a failed read leaves: 0.
   tab->n = tab->l = 0;
   for (int p = 0; p < blockcomb::maxN; ++p) tab->x[p] = tab->y[p] = 0;
   const bool valid = blockcomb::readTask(in, *tab);
-  taskfiles::comb::closeIn(in);
+  blockcomb::files::closeIn(in);
   if (!valid) return 0;
 
   testsupport::Task task{tab->n, tab->l, {}, {}};

@@ -13,7 +13,7 @@
 #include "blockrun/blockrun.h"
 #include "blockrun/solver.h"
 #include "fuzz/harness.h"
-#include "taskfiles/blockrun_files.h"
+#include "blockrun/files.h"
 #include "tests/blockrun/literal.h"
 
 namespace {
@@ -24,11 +24,11 @@ constexpr std::int64_t literalTrials = 200000;
 // The literal search's BLOCK.OUT for the BLOCK.IN in place, read with the
 // program's own reading; nothing when its budget ran out.
 std::optional<std::string> literalAnswer(std::string_view input) {
-  taskfiles::TaskFiles files;
-  if (!taskfiles::openInput(files)) fuzzing::fault("cannot open BLOCK.IN", input, "");
+  blockrun::files::TaskFiles files;
+  if (!blockrun::files::openInput(files)) fuzzing::fault("cannot open BLOCK.IN", input, "");
   auto field = std::make_unique<blockrun::Field>();
   const blockrun::Outcome read = blockrun::readLevels(*field, files);
-  taskfiles::abandonFiles(files);
+  blockrun::files::abandonFiles(files);
   if (read == blockrun::Outcome::failed) fuzzing::fault("reading BLOCK.IN failed", input, "");
   if (read == blockrun::Outcome::no) return blockrunliteral::answerBytes(*field, blockrun::Verdict::no);
   blockrunliteral::Budget budget{literalTrials, false};

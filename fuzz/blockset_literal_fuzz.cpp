@@ -13,7 +13,7 @@
 
 namespace {
 
-namespace files = taskfiles::blocksetfiles;
+namespace files = blockset::files;
 
 // Trials of the literal search; when it needs more, nothing is compared.
 constexpr long literalTrials = 20000;

@@ -1,6 +1,6 @@
 // The fuzz build's search budget: a count of trials per run, so that an
 // exponential search ends in the program's NO answer instead of a timeout.
-#include "taskfiles/searchbudget.h"
+#include "lib/searchbudget.h"
 
 #include "fuzz/harness.h"
 
@@ -12,10 +12,10 @@ namespace fuzzing {
 void resetSearchBudget(long steps) { stepsLeft = steps; }
 }  // namespace fuzzing
 
-namespace taskfiles {
+namespace lib {
 bool searchBudgetSpent() {
   if (stepsLeft <= 0) return true;
   --stepsLeft;
   return false;
 }
-}  // namespace taskfiles
+}  // namespace lib

@@ -2,13 +2,13 @@
 
 #include <variant>
 
-#include "taskfiles/tasktext.h"
+#include "lib/tasktext.h"
 
 namespace fuzzing {
 
 std::optional<testsupport::Task> toolTask(std::string_view bytes) {
-  auto read = taskfiles::readTask(bytes);
-  const auto* task = std::get_if<taskfiles::Task>(&read);
+  auto read = lib::readTask(bytes);
+  const auto* task = std::get_if<lib::Task>(&read);
   if (task == nullptr) return std::nullopt;
   testsupport::Task plain{task->n, task->k, {}, {}};
   plain.xProfile.assign(task->xProfile.begin(), task->xProfile.end());

@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace files = taskfiles::blocksetfiles;
+namespace files = blockset::files;
 using blockset::Field;
 
 struct Placed {

@@ -127,7 +127,7 @@ std::string readAll(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-namespace files = taskfiles::blocksetfiles;
+namespace files = blockset::files;
 
 struct Found {
   double searchSeconds;

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool writeTask(const std::filesystem::path& path, const taskfiles::Task& task) {
+bool writeTask(const std::filesystem::path& path, const lib::Task& task) {
   testsupport::Task support;
   support.n = task.n;
   support.k = task.k;

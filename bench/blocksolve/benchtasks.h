@@ -26,7 +26,7 @@
 
 namespace benchtasks {
 
-inline taskfiles::Task arrangedTask(unsigned seed, const testsupport::ArrangementOptions& options) {
+inline lib::Task arrangedTask(unsigned seed, const testsupport::ArrangementOptions& options) {
   std::mt19937 rng(seed);
   return blocksolvetest::fromSupport(
       testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options)));
@@ -37,11 +37,11 @@ inline taskfiles::Task arrangedTask(unsigned seed, const testsupport::Arrangemen
 // than its own. Tries changes from a fixed seed and keeps the first that
 // leaves the task without an arrangement (these are the hard ones), else the
 // first that passes the deductions.
-inline taskfiles::Task nearSolvable(const taskfiles::Task& task, unsigned seed) {
+inline lib::Task nearSolvable(const lib::Task& task, unsigned seed) {
   std::mt19937 rng(seed + 1);
-  std::optional<taskfiles::Task> fallback;
+  std::optional<lib::Task> fallback;
   for (int attempt = 0; attempt < 200; ++attempt) {
-    taskfiles::Task changed = task;
+    lib::Task changed = task;
     const auto i = static_cast<std::size_t>(rng() % static_cast<unsigned>(task.n - 1));
     if (attempt % 2 == 0) {
       changed.xProfile[i] = changed.xProfile[i + 1];
@@ -74,7 +74,7 @@ inline const std::vector<Family>& families() {
 
 struct NamedTask {
   std::string name;  // family-kK-sSEED[-changed]
-  taskfiles::Task task;
+  lib::Task task;
 };
 
 // The N = 100 tasks: every family, K, seed, as made and changed.
@@ -84,13 +84,13 @@ inline std::vector<NamedTask> n100Tasks() {
     for (const int k : {2, 5, 10})
       for (unsigned seed = 1; seed <= 3; ++seed) {
         const std::string name = std::string(family.name) + "-k" + std::to_string(k) + "-s" + std::to_string(seed);
-        const taskfiles::Task task = arrangedTask(seed, {100, k, family.blocks, family.maxHeight, family.distinct});
+        const lib::Task task = arrangedTask(seed, {100, k, family.blocks, family.maxHeight, family.distinct});
         tasks.push_back({name, task});
         tasks.push_back({name + "-changed", nearSolvable(task, seed)});
       }
   return tasks;
 }
 
-inline taskfiles::Task growthTask(int n, unsigned seed = 1) { return arrangedTask(seed, {n, 10, 3 * n, n, false}); }
+inline lib::Task growthTask(int n, unsigned seed = 1) { return arrangedTask(seed, {n, 10, 3 * n, n, false}); }
 
 }  // namespace benchtasks

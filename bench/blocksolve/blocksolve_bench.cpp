@@ -13,7 +13,7 @@ namespace {
 
 using blocksolve::Model;
 
-void run(benchmark::State& state, const taskfiles::Task& task, const blocksolve::SolveOptions& options) {
+void run(benchmark::State& state, const lib::Task& task, const blocksolve::SolveOptions& options) {
   blocksolve::Outcome outcome;
   for (auto _ : state) {
     outcome = blocksolve::solve(task, options);
@@ -64,7 +64,7 @@ void registerAll() {
     for (unsigned seed = 1; seed <= 3; ++seed) {
       const std::string name = "Growth_K10/" + std::to_string(n) + "/s" + std::to_string(seed);
       benchmark::RegisterBenchmark(name.c_str(), [n, seed](benchmark::State& state) {
-        const taskfiles::Task task = benchtasks::growthTask(n, seed);
+        const lib::Task task = benchtasks::growthTask(n, seed);
         run(state, task, {});
       })->Unit(benchmark::kMillisecond);
     }

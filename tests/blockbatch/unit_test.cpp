@@ -19,8 +19,8 @@ using blockbatch::Row;
 using blockbatch::RunOutcome;
 using blockbatch::Verdict;
 
-taskfiles::Task overviewTask() {
-  return std::get<taskfiles::Task>(taskfiles::readTask("4 2\r\n3 3 0 0\r\n0 0 3 3\r\n"));
+lib::Task overviewTask() {
+  return std::get<lib::Task>(lib::readTask("4 2\r\n3 3 0 0\r\n0 0 3 3\r\n"));
 }
 
 RunOutcome exited(int status) {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <random>
 
-#include "taskfiles/checker.h"
+#include "lib/checker.h"
 #include "tests/support/tasks.h"
 
-namespace taskfiles {
+namespace lib {
 namespace {
 
 Answer answerOf(std::vector<AnswerBlock> blocks, std::int64_t count = -1) {
@@ -196,4 +196,4 @@ TEST(BlockcheckChecker, AgreesWithTheIndependentChecker) {
 }
 
 }  // namespace
-}  // namespace taskfiles
+}  // namespace lib

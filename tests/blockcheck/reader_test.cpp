@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "taskfiles/tasktext.h"
+#include "lib/tasktext.h"
 
-namespace taskfiles {
+namespace lib {
 namespace {
 
 struct Accepted {
@@ -331,4 +331,4 @@ TEST(BlockcheckReader, NamesALoneCarriageReturnWhereverItStands) {
 }
 
 }  // namespace
-}  // namespace taskfiles
+}  // namespace lib

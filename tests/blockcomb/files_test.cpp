@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "taskfiles/blockcomb_files.h"
+#include "blockcomb/files.h"
 #include "tests/support/process.h"
 
 namespace {
 
-namespace comb = taskfiles::comb;
+namespace comb = blockcomb::files;
 
 constexpr std::int16_t untouched = 777;
 

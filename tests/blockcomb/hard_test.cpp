@@ -56,10 +56,10 @@ testsupport::Task readAsBlockcomb(const std::string& bytes) {
   testsupport::TempDir dir;
   dir.write("BLOCK.IN", bytes);
   auto tab = std::make_unique<blockcomb::Tables>();
-  taskfiles::comb::InFile in;
-  EXPECT_TRUE(taskfiles::comb::openIn(in, (dir / "BLOCK.IN").c_str()));
+  blockcomb::files::InFile in;
+  EXPECT_TRUE(blockcomb::files::openIn(in, (dir / "BLOCK.IN").c_str()));
   EXPECT_TRUE(blockcomb::readTask(in, *tab));
-  taskfiles::comb::closeIn(in);
+  blockcomb::files::closeIn(in);
   testsupport::Task task{tab->n, tab->l, {}, {}};
   for (int p = 0; p < tab->n; ++p) {
     task.xProfile.push_back(tab->x[p]);

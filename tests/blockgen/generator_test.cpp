@@ -8,7 +8,7 @@
 
 #include "blockgen/generator.h"
 #include "blockgen/random.h"
-#include "taskfiles/checker.h"
+#include "lib/checker.h"
 
 namespace {
 
@@ -21,11 +21,11 @@ Generated generated(const Settings& settings) {
   return std::get_if<Generated>(&result) ? std::get<Generated>(result) : Generated{};
 }
 
-std::string checked(const taskfiles::Task& task, const std::vector<taskfiles::AnswerBlock>& blocks) {
-  taskfiles::Answer answer;
+std::string checked(const lib::Task& task, const std::vector<lib::AnswerBlock>& blocks) {
+  lib::Answer answer;
   answer.count = static_cast<std::int64_t>(blocks.size());
   answer.blocks = blocks;
-  auto faults = taskfiles::findFaults(task, answer, false);
+  auto faults = lib::findFaults(task, answer, false);
   return faults.empty() ? "" : faults.front().message;
 }
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "taskfiles/blockrun_files.h"
+#include "blockrun/files.h"
 #include "tests/support/process.h"
 
 namespace {
 
-using taskfiles::FileCheck;
-using taskfiles::FileFailure;
-using taskfiles::TaskFiles;
-using taskfiles::textToInteger;
+using blockrun::files::FileCheck;
+using blockrun::files::FileFailure;
+using blockrun::files::TaskFiles;
+using blockrun::files::textToInteger;
 
 struct NumberCase {
   std::string text;
@@ -85,20 +85,20 @@ std::vector<std::vector<std::int32_t>> readLines(const std::string& bytes, int c
   dir.write("BLOCK.IN", bytes);
   TaskFiles files;
   const std::string path = (dir / "BLOCK.IN").string();
-  EXPECT_TRUE(taskfiles::openInput(files, path.c_str()));
+  EXPECT_TRUE(blockrun::files::openInput(files, path.c_str()));
   std::vector<std::vector<std::int32_t>> lines;
-  for (bool atEnd = false; taskfiles::inputAtEnd(files, atEnd) && !atEnd && lines.size() < 100;) {
-    taskfiles::beginLine(files);
+  for (bool atEnd = false; blockrun::files::inputAtEnd(files, atEnd) && !atEnd && lines.size() < 100;) {
+    blockrun::files::beginLine(files);
     std::vector<std::int32_t> values;
     for (int i = 0; i < count; ++i) {
-      taskfiles::NumberText piece;
-      EXPECT_TRUE(taskfiles::readPiece(files, piece));
-      values.push_back(taskfiles::numberValue(piece, 0));
+      blockrun::files::NumberText piece;
+      EXPECT_TRUE(blockrun::files::readPiece(files, piece));
+      values.push_back(blockrun::files::numberValue(piece, 0));
     }
-    EXPECT_TRUE(taskfiles::skipRestOfLine(files));
+    EXPECT_TRUE(blockrun::files::skipRestOfLine(files));
     lines.push_back(values);
   }
-  EXPECT_TRUE(taskfiles::closeInput(files));
+  EXPECT_TRUE(blockrun::files::closeInput(files));
   return lines;
 }
 
@@ -139,12 +139,12 @@ TEST(BlockrunLines, PiecesAndLineEnds) {
 TEST(BlockrunLines, OpenFailures) {
   testsupport::TempDir dir;
   TaskFiles missing;
-  EXPECT_FALSE(taskfiles::openInput(missing, (dir / "BLOCK.IN").c_str()));
+  EXPECT_FALSE(blockrun::files::openInput(missing, (dir / "BLOCK.IN").c_str()));
   EXPECT_EQ(missing.failure.code, 2);
   EXPECT_EQ(missing.failure.check, FileCheck::openInput);
 
   TaskFiles directory;
-  EXPECT_FALSE(taskfiles::openInput(directory, dir.path().c_str()));
+  EXPECT_FALSE(blockrun::files::openInput(directory, dir.path().c_str()));
   EXPECT_EQ(directory.failure.code, 5);
   EXPECT_EQ(directory.failure.check, FileCheck::inputKind);
   EXPECT_EQ(directory.inputFd, -1);
@@ -154,42 +154,42 @@ TEST(BlockrunOutput, BufferedLinesWithCrLf) {
   testsupport::TempDir dir;
   dir.write("BLOCK.OUT", std::string(1000, 'x'));  // older and longer
   TaskFiles files;
-  ASSERT_TRUE(taskfiles::createOutput(files, (dir / "BLOCK.OUT").c_str()));
+  ASSERT_TRUE(blockrun::files::createOutput(files, (dir / "BLOCK.OUT").c_str()));
   EXPECT_FALSE(files.outputLineByLine);
   EXPECT_EQ(dir.read("BLOCK.OUT"), "");  // emptied once locked
 
   std::string expected;
   for (int i = 0; i < 40; ++i) {
     const std::string line = std::to_string(i * 37) + " " + std::to_string(i);
-    ASSERT_TRUE(taskfiles::writeLine(files, line));
+    ASSERT_TRUE(blockrun::files::writeLine(files, line));
     expected += line + "\r\n";
   }
   // Only whole buffers have gone out so far.
   EXPECT_EQ(dir.read("BLOCK.OUT")->size(), expected.size() / 128 * 128);
-  ASSERT_TRUE(taskfiles::closeOutput(files));
+  ASSERT_TRUE(blockrun::files::closeOutput(files));
   EXPECT_EQ(dir.read("BLOCK.OUT"), expected);
 }
 
 TEST(BlockrunOutput, DeviceGetsEveryLineAtOnceAndReportsDiskFull) {
   TaskFiles files;
-  ASSERT_TRUE(taskfiles::createOutput(files, "/dev/full"));
+  ASSERT_TRUE(blockrun::files::createOutput(files, "/dev/full"));
   EXPECT_TRUE(files.outputLineByLine);
-  EXPECT_FALSE(taskfiles::writeLine(files, "NO"));
+  EXPECT_FALSE(blockrun::files::writeLine(files, "NO"));
   EXPECT_EQ(files.failure.code, 101);
   EXPECT_EQ(files.failure.check, FileCheck::writeOutput);
-  taskfiles::abandonFiles(files);
+  blockrun::files::abandonFiles(files);
   EXPECT_EQ(files.outputFd, -1);
 }
 
 TEST(BlockrunOutput, CreateFailures) {
   testsupport::TempDir dir;
   TaskFiles missingDirectory;
-  EXPECT_FALSE(taskfiles::createOutput(missingDirectory, (dir / "no" / "BLOCK.OUT").c_str()));
+  EXPECT_FALSE(blockrun::files::createOutput(missingDirectory, (dir / "no" / "BLOCK.OUT").c_str()));
   EXPECT_EQ(missingDirectory.failure.code, 3);
   EXPECT_EQ(missingDirectory.failure.check, FileCheck::createOutput);
 
   TaskFiles directory;
-  EXPECT_FALSE(taskfiles::createOutput(directory, dir.path().c_str()));
+  EXPECT_FALSE(blockrun::files::createOutput(directory, dir.path().c_str()));
   EXPECT_EQ(directory.failure.code, 5);
 }
 
@@ -200,17 +200,17 @@ TEST(BlockrunFailureBox, Messages) {
       {106, "Invalid numeric input"}, {32, "I/O error 32"},         {29, "I/O error 29"},
       {0, "I/O error 0"},
   };
-  for (const auto& [code, message] : cases) EXPECT_EQ(taskfiles::failureMessage(code), message);
+  for (const auto& [code, message] : cases) EXPECT_EQ(blockrun::files::failureMessage(code), message);
 }
 
 TEST(BlockrunFailureBox, TextAndFrame) {
   const FileFailure failure{32, FileCheck::lockOutput};
-  EXPECT_EQ(taskfiles::failureText(failure, "blockrun"),
+  EXPECT_EQ(blockrun::files::failureText(failure, "blockrun"),
             "Exception EInOutError in module blockrun at 00001038.\nI/O error 32.");
-  EXPECT_EQ(taskfiles::failureText(FileFailure{2, FileCheck::openInput}, "b"),
+  EXPECT_EQ(blockrun::files::failureText(FileFailure{2, FileCheck::openInput}, "b"),
             "Exception EInOutError in module b at 00001010.\nFile not found.");
 
-  const std::string box = taskfiles::failureBox(failure, "blockrun");
+  const std::string box = blockrun::files::failureBox(failure, "blockrun");
   EXPECT_NE(box.find("Application Error"), std::string::npos);
   EXPECT_NE(box.find("[   OK   ]"), std::string::npos);
   EXPECT_NE(box.find("\nException EInOutError in module blockrun at 00001038.\nI/O error 32.\n"),
@@ -228,11 +228,11 @@ TEST(BlockrunFailureBox, TextAndFrame) {
 }
 
 TEST(BlockrunFailureBox, ModuleIsTheBaseName) {
-  EXPECT_EQ(taskfiles::moduleName("/usr/local/bin/blockrun"), "blockrun");
-  EXPECT_EQ(taskfiles::moduleName("./br"), "br");
-  EXPECT_EQ(taskfiles::moduleName("blockrun.exe"), "blockrun.exe");
-  EXPECT_EQ(taskfiles::moduleName(""), "blockrun");
-  EXPECT_EQ(taskfiles::moduleName(nullptr), "blockrun");
+  EXPECT_EQ(blockrun::files::moduleName("/usr/local/bin/blockrun"), "blockrun");
+  EXPECT_EQ(blockrun::files::moduleName("./br"), "br");
+  EXPECT_EQ(blockrun::files::moduleName("blockrun.exe"), "blockrun.exe");
+  EXPECT_EQ(blockrun::files::moduleName(""), "blockrun");
+  EXPECT_EQ(blockrun::files::moduleName(nullptr), "blockrun");
 }
 
 }  // namespace

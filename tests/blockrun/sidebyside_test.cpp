@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "blockrun/solver.h"
-#include "taskfiles/blockrun_files.h"
+#include "blockrun/files.h"
 #include "tests/blockrun/literal.h"
 #include "tests/support/process.h"
 #include "tests/support/tasks.h"
@@ -219,11 +219,11 @@ std::vector<fs::path> hardTasks() {
 // The task of a BLOCK.IN file as the program reads it; nothing when the
 // reading already answers NO.
 std::unique_ptr<blockrun::Field> readTaskFile(const fs::path& file) {
-  taskfiles::TaskFiles files;
-  EXPECT_TRUE(taskfiles::openInput(files, file.c_str())) << file;
+  blockrun::files::TaskFiles files;
+  EXPECT_TRUE(blockrun::files::openInput(files, file.c_str())) << file;
   auto field = std::make_unique<blockrun::Field>();
   const blockrun::Outcome read = blockrun::readLevels(*field, files);
-  taskfiles::abandonFiles(files);
+  blockrun::files::abandonFiles(files);
   EXPECT_NE(read, blockrun::Outcome::failed) << file;
   if (read != blockrun::Outcome::go) return nullptr;
   return field;

@@ -1,7 +1,7 @@
 // blockset's file layer: numbers and line ends as they are read, the
 // buffered writing, and the pending I/O error.
 
-#include "taskfiles/blockset_files.h"
+#include "blockset/files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace files = taskfiles::blocksetfiles;
+namespace files = blockset::files;
 using testsupport::TempDir;
 
 // Opens bytes as the input file of files.

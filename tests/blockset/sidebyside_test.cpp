@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace files = taskfiles::blocksetfiles;
+namespace files = blockset::files;
 using testsupport::Task;
 
 // Trials the literal search may take on one task; tasks it does not finish

@@ -33,8 +33,8 @@ CliRun runWith(const std::vector<std::string>& args, const blocksolve::SolveFunc
   return run;
 }
 
-blocksolve::SolveFunction answering(std::vector<taskfiles::AnswerBlock> blocks) {
-  return [blocks](const taskfiles::Task&, const SolveOptions&) {
+blocksolve::SolveFunction answering(std::vector<lib::AnswerBlock> blocks) {
+  return [blocks](const lib::Task&, const SolveOptions&) {
     Outcome outcome;
     outcome.verdict = Verdict::answer;
     outcome.blocks = blocks;
@@ -46,7 +46,7 @@ struct BadAnswer {
   const char* name;
   const char* task;
   std::vector<std::string> options;
-  std::vector<taskfiles::AnswerBlock> blocks;
+  std::vector<lib::AnswerBlock> blocks;
   const char* fault;
 };
 
@@ -82,7 +82,7 @@ TEST(BlocksolveCli, TimeLimitReachesTheSolverAndWritesNothing) {
   std::optional<blocksolve::Clock::time_point> seen;
   const auto before = blocksolve::Clock::now();
   const CliRun run = runWith({"--time-limit", "2.5", (dir / "BLOCK.IN").string(), (dir / "BLOCK.OUT").string()},
-                          [&](const taskfiles::Task&, const SolveOptions& options) {
+                          [&](const lib::Task&, const SolveOptions& options) {
                             seen = options.deadline;
                             Outcome outcome;
                             outcome.verdict = Verdict::timeLimit;
@@ -106,7 +106,7 @@ TEST(BlocksolveCli, NoTimeLimitMeansNoDeadline) {
           args.push_back("-");
           return args;
         }(),
-        [&](const taskfiles::Task& task, const SolveOptions& solveOptions) {
+        [&](const lib::Task& task, const SolveOptions& solveOptions) {
           deadline = solveOptions.deadline.has_value();
           return blocksolve::solve(task, solveOptions);
         },

@@ -26,18 +26,18 @@ using blocksolvetest::fromSupport;
 using blocksolvetest::toSupport;
 
 // Empty when the outcome's blocks are a valid answer for the model.
-std::string answerFault(const taskfiles::Task& task, const Outcome& outcome, Model model) {
+std::string answerFault(const lib::Task& task, const Outcome& outcome, Model model) {
   if (const auto fault = testsupport::checkAnswer(toSupport(task), toSupport(outcome.blocks))) return *fault;
   if (const auto fault = blocksolve::modelFault(task, outcome.blocks, model)) return *fault;
   return "";
 }
 
-taskfiles::Task readFixture(const std::string& name) {
+lib::Task readFixture(const std::string& name) {
   const auto bytes = testsupport::readFile(std::filesystem::path(BLOCKSOLVE_FIXTURES) / name);
   EXPECT_TRUE(bytes) << name;
-  const auto read = taskfiles::readTask(bytes.value_or(""));
-  EXPECT_TRUE(std::holds_alternative<taskfiles::Task>(read)) << name;
-  return std::holds_alternative<taskfiles::Task>(read) ? std::get<taskfiles::Task>(read) : taskfiles::Task{};
+  const auto read = lib::readTask(bytes.value_or(""));
+  EXPECT_TRUE(std::holds_alternative<lib::Task>(read)) << name;
+  return std::holds_alternative<lib::Task>(read) ? std::get<lib::Task>(read) : lib::Task{};
 }
 
 // Random small tasks, most made from an arrangement and many with one or
@@ -53,7 +53,7 @@ TEST(BlocksolveDirect, AloneAgreesWithTheSatPath) {
     options.blocks = std::uniform_int_distribution<int>(1, 25)(rng);
     options.maxHeight = std::uniform_int_distribution<int>(1, 8)(rng);
     options.distinctHeights = round % 3 == 0;
-    taskfiles::Task task =
+    lib::Task task =
         fromSupport(testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options)));
     for (int change = round % 3; change > 0; --change) {
       auto& profile = rng() % 2 ? task.xProfile : task.yProfile;
@@ -97,7 +97,7 @@ TEST(BlocksolveDirect, SpentBudgetHandsOverToSat) {
   for (const auto& [name, verdict] : {std::pair{"budget-spent-no.in", Verdict::no},
                                       std::pair{"budget-spent-answer.in", Verdict::answer}}) {
     SCOPED_TRACE(name);
-    const taskfiles::Task task = readFixture(name);
+    const lib::Task task = readFixture(name);
     const Outcome outcome = blocksolve::solve(task, {});
     EXPECT_EQ(outcome.verdict, verdict);
     EXPECT_TRUE(outcome.stats.directRan);
@@ -118,7 +118,7 @@ TEST(BlocksolveDirect, SpentBudgetHandsOverToSat) {
   // A budget too small for a task with an answer: the SAT path answers,
   // its phases seeded from the direct search's partial answer.
   std::mt19937 rng(77);
-  const taskfiles::Task arranged = fromSupport(
+  const lib::Task arranged = fromSupport(
       testsupport::profilesOf(60, 4, testsupport::randomArrangement(rng, {60, 4, 150, 5, false})));
   blocksolve::SolveOptions small;
   small.directNodes = 3;
@@ -136,7 +136,7 @@ TEST(BlocksolveDirect, SpentBudgetHandsOverToSat) {
 // handed over or solved), with status 3, having written nothing. The margin
 // is wide for the sanitizer builds.
 TEST(BlocksolveDirect, TimeLimitEndsTheSatSearch) {
-  const taskfiles::Task hard = readFixture("budget-spent-no.in");
+  const lib::Task hard = readFixture("budget-spent-no.in");
   std::mt19937 rng(5);
   const int n = 500, rest = n - hard.n;
   const testsupport::Task big =
@@ -165,7 +165,7 @@ TEST(BlocksolveDirect, TimeLimitEndsTheSatSearch) {
 
 // NO from the deductions comes before the direct search and the formula.
 TEST(BlocksolveDirect, DeductionsAnswerBeforeAnySearch) {
-  taskfiles::Task task;
+  lib::Task task;
   task.n = 1000;
   task.k = 10;
   task.xProfile.assign(1000, 7);
@@ -185,7 +185,7 @@ TEST(BlocksolveDirect, DeductionsAnswerBeforeAnySearch) {
 // one over column 5 at corner column 5. Height 5 needs three stretches for
 // its nine rows.
 TEST(BlocksolveFewest, LowerBoundsPerLevel) {
-  taskfiles::Task task;
+  lib::Task task;
   task.n = 9;
   task.k = 3;
   task.xProfile = {5, 5, 5, 2, 1, 2, 5, 5, 5};
@@ -197,7 +197,7 @@ TEST(BlocksolveFewest, LowerBoundsPerLevel) {
 // A large field where the first answer holds far more blocks than needed:
 // height 1 everywhere with K = 1 needs N blocks, not 2 N - 1.
 TEST(BlocksolveFewest, FlatFieldNeedsOneBlockPerColumn) {
-  taskfiles::Task task;
+  lib::Task task;
   task.n = 300;
   task.k = 1;
   task.xProfile.assign(300, 1);

@@ -24,8 +24,8 @@ using blocksolvetest::toSupport;
 
 using Profiles = std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>>;
 
-taskfiles::Task makeTask(int n, int k, std::vector<std::int32_t> x, std::vector<std::int32_t> y) {
-  taskfiles::Task task;
+lib::Task makeTask(int n, int k, std::vector<std::int32_t> x, std::vector<std::int32_t> y) {
+  lib::Task task;
   task.n = n;
   task.k = k;
   task.xProfile = std::move(x);
@@ -35,7 +35,7 @@ taskfiles::Task makeTask(int n, int k, std::vector<std::int32_t> x, std::vector<
 
 // What a one-per-level answer must be on top of a valid one: the block
 // heights are distinct and are exactly the non-zero profile values.
-bool onePerLevelShape(const taskfiles::Task& task, const std::vector<taskfiles::AnswerBlock>& blocks) {
+bool onePerLevelShape(const lib::Task& task, const std::vector<lib::AnswerBlock>& blocks) {
   std::set<std::int64_t> levels(task.xProfile.begin(), task.xProfile.end());
   levels.insert(task.yProfile.begin(), task.yProfile.end());
   levels.erase(0);
@@ -45,7 +45,7 @@ bool onePerLevelShape(const taskfiles::Task& task, const std::vector<taskfiles::
 }
 
 // Checks an outcome that claims an answer with the independent checker.
-void expectValid(const taskfiles::Task& task, const Outcome& outcome, Model model) {
+void expectValid(const lib::Task& task, const Outcome& outcome, Model model) {
   ASSERT_EQ(outcome.verdict, Verdict::answer);
   const auto fault = testsupport::checkAnswer(toSupport(task), toSupport(outcome.blocks));
   EXPECT_FALSE(fault) << *fault;
@@ -58,7 +58,7 @@ void expectValid(const taskfiles::Task& task, const Outcome& outcome, Model mode
 // (whose first answers hold more blocks, so that the bound is tightened
 // more often): the least number of blocks, proven. Returns how many of the
 // two runs needed a SAT call under a bound.
-int expectFewest(const taskfiles::Task& task, std::size_t least) {
+int expectFewest(const lib::Task& task, std::size_t least) {
   int bounded = 0;
   for (const bool direct : {true, false}) {
     blocksolve::SolveOptions options;
@@ -73,7 +73,7 @@ int expectFewest(const taskfiles::Task& task, std::size_t least) {
   return bounded;
 }
 
-Outcome solveTask(const taskfiles::Task& task, Model model) {
+Outcome solveTask(const lib::Task& task, Model model) {
   blocksolve::SolveOptions options;
   options.model = model;
   return blocksolve::solve(task, options);
@@ -132,14 +132,14 @@ class Enumeration {
     general.insert(profiles);
     const auto [known, fresh] = least.emplace(profiles, blocks_.size());
     if (!fresh) known->second = std::min(known->second, blocks_.size());
-    const taskfiles::Task task = makeTask(n_, k_, profiles.first, profiles.second);
+    const lib::Task task = makeTask(n_, k_, profiles.first, profiles.second);
     if (onePerLevelShape(task, blocks_)) onePerLevel.insert(profiles);
   }
 
   int n_, k_, maxHeight_;
   bool distinctOnly_;
   std::vector<bool> used_;
-  std::vector<taskfiles::AnswerBlock> blocks_;
+  std::vector<lib::AnswerBlock> blocks_;
 };
 
 // With K = 1 every cell holds its own block or none, so the profiles of all
@@ -218,7 +218,7 @@ TEST(BlocksolveExhaustive, AgreesWithEnumeration) {
     int answers = 0;
     for (const auto& x : profiles) {
       for (const auto& y : profiles) {
-        const taskfiles::Task task = makeTask(family.n, family.k, x, y);
+        const lib::Task task = makeTask(family.n, family.k, x, y);
         for (const Model model : {Model::general, Model::onePerLevel}) {
           const auto& possible = model == Model::general ? enumeration.general : enumeration.onePerLevel;
           const bool exists = possible.contains({x, y});
@@ -253,7 +253,7 @@ TEST(BlocksolveExhaustive, AgreesOnLargerFieldsSampled) {
     for (const Model model : {Model::general, Model::onePerLevel}) {
       const auto& possible = model == Model::general ? enumeration.general : enumeration.onePerLevel;
       for (const auto& [x, y] : possible) {
-        const taskfiles::Task task = makeTask(family.n, family.k, x, y);
+        const lib::Task task = makeTask(family.n, family.k, x, y);
         expectValid(task, solveTask(task, model), model);
         if (model == Model::general) boundedBySat += expectFewest(task, enumeration.least.at({x, y}));
       }
@@ -263,7 +263,7 @@ TEST(BlocksolveExhaustive, AgreesOnLargerFieldsSampled) {
       std::vector<std::int32_t> x(family.n), y(family.n);
       for (auto& v : x) v = bit(rng);
       for (auto& v : y) v = bit(rng);
-      const taskfiles::Task task = makeTask(family.n, family.k, x, y);
+      const lib::Task task = makeTask(family.n, family.k, x, y);
       EXPECT_EQ(solveTask(task, Model::general).verdict,
                 enumeration.general.contains({x, y}) ? Verdict::answer : Verdict::no);
       EXPECT_EQ(solveTask(task, Model::onePerLevel).verdict,
@@ -298,9 +298,9 @@ TEST(BlocksolveRandom, ArrangementsAlwaysAnswered) {
     SCOPED_TRACE(c.name);
     for (int round = 0; round < c.rounds; ++round) {
       const auto blocks = testsupport::randomArrangement(rng, c.options);
-      const taskfiles::Task task = fromSupport(testsupport::profilesOf(c.options.n, c.options.k, blocks));
+      const lib::Task task = fromSupport(testsupport::profilesOf(c.options.n, c.options.k, blocks));
       expectValid(task, solveTask(task, Model::general), Model::general);
-      std::vector<taskfiles::AnswerBlock> asAnswer;
+      std::vector<lib::AnswerBlock> asAnswer;
       for (const auto& block : blocks) asAnswer.push_back({block.x, block.y, block.h, 0});
       if (onePerLevelShape(task, asAnswer)) {
         expectValid(task, solveTask(task, Model::onePerLevel), Model::onePerLevel);
@@ -311,7 +311,7 @@ TEST(BlocksolveRandom, ArrangementsAlwaysAnswered) {
 
 struct NoCase {
   const char* name;
-  taskfiles::Task task;
+  lib::Task task;
   Model model;
   const char* deduction;  // the reason given without a search, "" when the search decides
 };
@@ -340,7 +340,7 @@ TEST(BlocksolveNo, KnownTasksWithoutArrangement) {
 
 TEST(BlocksolveAnswer, GeneralModelFindsWhatOnePerLevelCannot) {
   // Height 1 forms two runs in the x-profile: two blocks of the same height.
-  const taskfiles::Task task = makeTask(10, 2, {1, 1, 0, 0, 0, 1, 1, 0, 0, 0}, {0, 0, 1, 1, 0, 0, 1, 1, 0, 0});
+  const lib::Task task = makeTask(10, 2, {1, 1, 0, 0, 0, 1, 1, 0, 0, 0}, {0, 0, 1, 1, 0, 0, 1, 1, 0, 0});
   const Outcome outcome = solveTask(task, Model::general);
   expectValid(task, outcome, Model::general);
   EXPECT_EQ(outcome.blocks.size(), 2u);
@@ -360,7 +360,7 @@ TEST(BlocksolveAnswer, EmptyFieldsHaveTheEmptyAnswer) {
 TEST(BlocksolveAnswer, BlocksInFixedOrderAndRepeatable) {
   std::mt19937 rng(99);
   const auto blocks = testsupport::randomArrangement(rng, {40, 2, 120, 5, false});
-  const taskfiles::Task task = fromSupport(testsupport::profilesOf(40, 2, blocks));
+  const lib::Task task = fromSupport(testsupport::profilesOf(40, 2, blocks));
   const Outcome first = solveTask(task, Model::general);
   ASSERT_EQ(first.verdict, Verdict::answer);
   const auto tallestThenRowThenColumn = [](const auto& a, const auto& b) {
@@ -386,8 +386,8 @@ TEST(BlocksolveLimit, PassedDeadlineGivesUp) {
 }
 
 TEST(BlocksolveModelFault, NamesTheFirstDeparture) {
-  const taskfiles::Task task = makeTask(4, 1, {2, 1, 0, 0}, {2, 1, 0, 0});
-  const auto fault = [&](std::vector<taskfiles::AnswerBlock> blocks) {
+  const lib::Task task = makeTask(4, 1, {2, 1, 0, 0}, {2, 1, 0, 0});
+  const auto fault = [&](std::vector<lib::AnswerBlock> blocks) {
     return blocksolve::modelFault(task, blocks, Model::onePerLevel).value_or("");
   };
   EXPECT_EQ(fault({{0, 0, 2, 0}, {1, 1, 1, 0}}), "");

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "taskfiles/tasktext.h"
+#include "lib/tasktext.h"
 #include "tests/support/tasks.h"
 
 namespace blocksolvetest {
 
-inline taskfiles::Task fromSupport(const testsupport::Task& support) {
-  taskfiles::Task task;
+inline lib::Task fromSupport(const testsupport::Task& support) {
+  lib::Task task;
   task.n = support.n;
   task.k = support.k;
   for (long long v : support.xProfile) task.xProfile.push_back(static_cast<std::int32_t>(v));
@@ -19,11 +19,11 @@ inline taskfiles::Task fromSupport(const testsupport::Task& support) {
   return task;
 }
 
-inline testsupport::Task toSupport(const taskfiles::Task& task) {
+inline testsupport::Task toSupport(const lib::Task& task) {
   return {task.n, task.k, {task.xProfile.begin(), task.xProfile.end()}, {task.yProfile.begin(), task.yProfile.end()}};
 }
 
-inline std::vector<testsupport::Block> toSupport(const std::vector<taskfiles::AnswerBlock>& blocks) {
+inline std::vector<testsupport::Block> toSupport(const std::vector<lib::AnswerBlock>& blocks) {
   std::vector<testsupport::Block> support;
   for (const auto& block : blocks) support.push_back({block.x, block.y, block.h});
   return support;

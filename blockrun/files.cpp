@@ -1,4 +1,4 @@
-#include "taskfiles/blockrun_files.h"
+#include "blockrun/files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "taskfiles/oscode.h"
+#include "lib/oscode.h"
 
-namespace taskfiles {
+namespace blockrun::files {
 
 // --- Numbers --------------------------------------------------------------
 
@@ -132,8 +132,8 @@ bool fail(TaskFiles& files, FileCheck check, int code) {
   return false;
 }
 
-bool failWithErrno(TaskFiles& files, FileCheck check, OsCall call) {
-  return fail(files, check, osCode(call, errno));
+bool failWithErrno(TaskFiles& files, FileCheck check, lib::OsCall call) {
+  return fail(files, check, lib::osCode(call, errno));
 }
 
 // flock without waiting. Returns 0 when locked or when the file system cannot
@@ -161,16 +161,16 @@ bool openInput(TaskFiles& files, const char* name) {
   do {
     fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failWithErrno(files, FileCheck::openInput, OsCall::open);
+  if (fd < 0) return failWithErrno(files, FileCheck::openInput, lib::OsCall::open);
   // Opening a directory for reading succeeds here; it is no task file.
   struct stat status;
   if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     ::close(fd);
-    return fail(files, FileCheck::inputKind, osCode(OsCall::open, EISDIR));
+    return fail(files, FileCheck::inputKind, lib::osCode(lib::OsCall::open, EISDIR));
   }
   if (const int e = lockWithoutWaiting(fd, LOCK_SH); e != 0) {
     ::close(fd);
-    return fail(files, FileCheck::lockInput, osCode(OsCall::lock, e));
+    return fail(files, FileCheck::lockInput, lib::osCode(lib::OsCall::lock, e));
   }
   files.inputFd = fd;
   files.inputPosition = files.inputFilled = 0;
@@ -192,7 +192,7 @@ bool peekByte(TaskFiles& files, int& byte) {
     do {
       n = ::read(files.inputFd, files.inputBuffer, fileBufferSize);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) return failWithErrno(files, FileCheck::readInput, OsCall::read);
+    if (n < 0) return failWithErrno(files, FileCheck::readInput, lib::OsCall::read);
     if (n == 0) {
       files.inputDrained = true;
       byte = -1;
@@ -271,7 +271,7 @@ bool closeInput(TaskFiles& files) {
   files.inputFd = -1;
   // After close() fails with EINTR the descriptor is gone all the same.
   if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
-    return failWithErrno(files, FileCheck::closeInput, OsCall::close);
+    return failWithErrno(files, FileCheck::closeInput, lib::OsCall::close);
   }
   return true;
 }
@@ -284,16 +284,16 @@ bool createOutput(TaskFiles& files, const char* name) {
   do {
     fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failWithErrno(files, FileCheck::createOutput, OsCall::create);
+  if (fd < 0) return failWithErrno(files, FileCheck::createOutput, lib::OsCall::create);
   if (const int e = lockWithoutWaiting(fd, LOCK_EX); e != 0) {
     ::close(fd);
-    return fail(files, FileCheck::lockOutput, osCode(OsCall::lock, e));
+    return fail(files, FileCheck::lockOutput, lib::osCode(lib::OsCall::lock, e));
   }
   struct stat status;
   if (::fstat(fd, &status) != 0) {
     const int e = errno;
     ::close(fd);
-    return fail(files, FileCheck::emptyOutput, osCode(OsCall::create, e));
+    return fail(files, FileCheck::emptyOutput, lib::osCode(lib::OsCall::create, e));
   }
   // An empty file is left as it is: emptying it again changes nothing, and on
   // ext4 a truncation to zero makes the later close wait for the data to be
@@ -306,7 +306,7 @@ bool createOutput(TaskFiles& files, const char* name) {
     if (result != 0) {
       const int e = errno;
       ::close(fd);
-      return fail(files, FileCheck::emptyOutput, osCode(OsCall::create, e));
+      return fail(files, FileCheck::emptyOutput, lib::osCode(lib::OsCall::create, e));
     }
   }
   files.outputFd = fd;
@@ -324,10 +324,10 @@ bool writeBuffer(TaskFiles& files, FileCheck check) {
     const ssize_t n = ::write(files.outputFd, files.outputBuffer + done, files.outputUsed - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return failWithErrno(files, check, OsCall::write);
+      return failWithErrno(files, check, lib::OsCall::write);
     }
     // A write the system took only in part: the disk is full.
-    if (static_cast<std::size_t>(n) < files.outputUsed - done) return fail(files, check, shortWriteCode);
+    if (static_cast<std::size_t>(n) < files.outputUsed - done) return fail(files, check, lib::shortWriteCode);
     done += static_cast<std::size_t>(n);
   }
   files.outputUsed = 0;
@@ -360,7 +360,7 @@ bool closeOutput(TaskFiles& files) {
   files.outputFd = -1;
   if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
     // The data went out with the close: a failure here is a failed write.
-    return failWithErrno(files, FileCheck::closeOutput, OsCall::close);
+    return failWithErrno(files, FileCheck::closeOutput, lib::OsCall::close);
   }
   return true;
 }
@@ -476,4 +476,4 @@ void showFailureBox(const FileFailure& failure, const char* argv0) {
   }
 }
 
-}  // namespace taskfiles
+}  // namespace blockrun::files

@@ -1,9 +1,9 @@
-#include "taskfiles/checker.h"
+#include "lib/checker.h"
 
 #include <algorithm>
 #include <cstddef>
 
-namespace taskfiles {
+namespace lib {
 
 namespace {
 
@@ -120,4 +120,4 @@ std::vector<Fault> findFaults(const Task& task, const Answer& answer, bool all) 
   return faults;
 }
 
-}  // namespace taskfiles
+}  // namespace lib

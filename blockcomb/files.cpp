@@ -1,4 +1,4 @@
-#include "taskfiles/blockcomb_files.h"
+#include "blockcomb/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "taskfiles/answer.h"
+#include "lib/answer.h"
 
-namespace taskfiles::comb {
+namespace blockcomb::files {
 
 namespace {
 
@@ -44,8 +44,8 @@ void put(OutFile& out, const char* text, std::size_t length) {
 }
 
 void putInteger(OutFile& out, std::int16_t value) {
-  char digits[maxDecimalLength];
-  put(out, digits, formatDecimal(value, digits));
+  char digits[lib::maxDecimalLength];
+  put(out, digits, lib::formatDecimal(value, digits));
 }
 
 // The next byte of the text-mode stream without consuming it; CRs are
@@ -183,4 +183,4 @@ void writeAbnormalTermination() {
   (void)writeAll(2, message, sizeof message - 1);
 }
 
-}  // namespace taskfiles::comb
+}  // namespace blockcomb::files

@@ -1,9 +1,9 @@
-#include "taskfiles/oscode.h"
+#include "lib/oscode.h"
 
 #include <cerrno>
 #include <csignal>
 
-namespace taskfiles {
+namespace lib {
 
 int osCode(OsCall call, int e) {
   switch (e) {
@@ -39,4 +39,4 @@ void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 void failOversizeWrites() { std::signal(SIGXFSZ, SIG_IGN); }
 
-}  // namespace taskfiles
+}  // namespace lib

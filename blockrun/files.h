@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace taskfiles {
+namespace blockrun::files {
 
 inline constexpr std::size_t fileBufferSize = 128;
 inline constexpr char inputFileName[] = "BLOCK.IN";
@@ -140,4 +140,4 @@ std::string failureBox(const FileFailure& failure, std::string_view module);
 // error are both terminals, waits until the user presses Enter.
 void showFailureBox(const FileFailure& failure, const char* argv0);
 
-}  // namespace taskfiles
+}  // namespace blockrun::files

@@ -2,7 +2,7 @@
 // Operating-system codes in the Windows/DOS numbering that the programs'
 // messages use, mapped once from errno.
 
-namespace taskfiles {
+namespace lib {
 
 // The kind of call that failed: the same errno means different codes for
 // different calls (ENOENT is "file not found" on open, "path not found" on
@@ -26,4 +26,4 @@ void ignoreBrokenPipe();
 // full disk, instead of ending the process with SIGXFSZ.
 void failOversizeWrites();
 
-}  // namespace taskfiles
+}  // namespace lib

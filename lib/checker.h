@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "taskfiles/tasktext.h"
+#include "lib/tasktext.h"
 
-namespace taskfiles {
+namespace lib {
 
 enum class FaultKind {
   height,   // a block lower than 1
@@ -56,4 +56,4 @@ struct Shown {
 };
 Shown shownProfiles(const Task& task, const Answer& answer);
 
-}  // namespace taskfiles
+}  // namespace lib

@@ -7,7 +7,7 @@
 // A search calls it once per trial and, once it says true, gives up as if
 // every remaining trial had failed.
 
-namespace taskfiles {
+namespace lib {
 
 #ifdef BLOCK_SEARCH_BUDGET
 bool searchBudgetSpent();
@@ -15,4 +15,4 @@ bool searchBudgetSpent();
 constexpr bool searchBudgetSpent() { return false; }
 #endif
 
-}  // namespace taskfiles
+}  // namespace lib

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace taskfiles::comb {
+namespace blockcomb::files {
 
 inline constexpr std::size_t bufferSize = 4096;
 
@@ -65,4 +65,4 @@ void writeMessage(const char* text);
 // "Abnormal program termination" and CR LF on standard error.
 void writeAbnormalTermination();
 
-}  // namespace taskfiles::comb
+}  // namespace blockcomb::files

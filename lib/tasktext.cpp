@@ -1,4 +1,4 @@
-#include "taskfiles/tasktext.h"
+#include "lib/tasktext.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <istream>
 #include <optional>
 
-namespace taskfiles {
+namespace lib {
 
 namespace {
 
@@ -491,4 +491,4 @@ std::string answerText(const std::vector<AnswerBlock>& blocks) {
 
 std::string noAnswerText() { return "NO\r\n"; }
 
-}  // namespace taskfiles
+}  // namespace lib

@@ -1,6 +1,6 @@
-#include "taskfiles/answer.h"
+#include "lib/answer.h"
 
-namespace taskfiles {
+namespace lib {
 
 std::size_t formatDecimal(std::int32_t v, char* out) {
   // Work on the magnitude as unsigned so that -2147483648 needs no care.
@@ -17,4 +17,4 @@ std::size_t formatDecimal(std::int32_t v, char* out) {
   return length;
 }
 
-}  // namespace taskfiles
+}  // namespace lib

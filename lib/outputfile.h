@@ -1,7 +1,7 @@
 #pragma once
 // Writing an output file of our own tools (blockcheck, blocksolve, blockgen)
 // so that it is never left half-written, and telling whether an output would
-// land on one of the inputs (in the taskfiles_text library).
+// land on one of the inputs (in the lib_text library).
 //
 // writeOutputFile(path, bytes) writes the whole of bytes:
 //   - "-": to standard output (descriptor 1), directly.
@@ -21,7 +21,7 @@
 // that names the file and the reason ("cannot write OUT.svg: No space left
 // on device"; "standard output" for "-"), without a program prefix or a line
 // end. Writes past the file-size limit fail with EFBIG only once the program
-// ignores SIGXFSZ (taskfiles::failOversizeWrites() in oscode.h).
+// ignores SIGXFSZ (lib::failOversizeWrites() in oscode.h).
 //
 // sameFile(input, output) is true when both name one existing regular file
 // (the same device and inode: hard links, symlinks and other spellings of one
@@ -33,10 +33,10 @@
 #include <string>
 #include <string_view>
 
-namespace taskfiles {
+namespace lib {
 
 std::optional<std::string> writeOutputFile(const std::string& path, std::string_view bytes);
 
 bool sameFile(const std::string& input, const std::string& output);
 
-}  // namespace taskfiles
+}  // namespace lib

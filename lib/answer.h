@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace taskfiles {
+namespace lib {
 
 // Longest text formatDecimal writes: "-2147483648".
 inline constexpr std::size_t maxDecimalLength = 11;
@@ -14,4 +14,4 @@ inline constexpr std::size_t maxDecimalLength = 11;
 // length.
 std::size_t formatDecimal(std::int32_t v, char* out);
 
-}  // namespace taskfiles
+}  // namespace lib

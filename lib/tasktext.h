@@ -21,7 +21,7 @@
 #include <variant>
 #include <vector>
 
-namespace taskfiles {
+namespace lib {
 
 enum class TextErrorKind {
   text,     // the text is malformed at line:column
@@ -117,4 +117,4 @@ std::string answerText(const std::vector<AnswerBlock>& blocks);
 // "NO\r\n".
 std::string noAnswerText();
 
-}  // namespace taskfiles
+}  // namespace lib

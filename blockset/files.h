@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace taskfiles::blocksetfiles {
+namespace blockset::files {
 
 inline constexpr std::size_t bufferSize = 128;
 
@@ -107,4 +107,4 @@ int reportRunTimeFailure(int number, CodeLocation location);
 // output is a terminal; writes nothing otherwise.
 void clearScreen();
 
-}  // namespace taskfiles::blocksetfiles
+}  // namespace blockset::files

@@ -1,4 +1,4 @@
-#include "taskfiles/blockset_files.h"
+#include "blockset/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,10 +6,10 @@
 
 #include <cerrno>
 
-#include "taskfiles/answer.h"
-#include "taskfiles/oscode.h"
+#include "lib/answer.h"
+#include "lib/oscode.h"
 
-namespace taskfiles::blocksetfiles {
+namespace blockset::files {
 
 namespace {
 
@@ -35,7 +35,7 @@ bool fill(TaskFiles& files) {
     got = ::read(in.fd, in.buffer, bufferSize);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) {
-    if (got < 0) files.ioError = osCode(OsCall::read, errno);
+    if (got < 0) files.ioError = lib::osCode(lib::OsCall::read, errno);
     in.atEnd = true;
     return false;
   }
@@ -104,9 +104,9 @@ void flush(TaskFiles& files) {
     written = ::write(out.fd, out.buffer, count);
   } while (written < 0 && errno == EINTR);
   if (written < 0) {
-    files.ioError = osCode(OsCall::write, errno);
+    files.ioError = lib::osCode(lib::OsCall::write, errno);
   } else if (static_cast<std::size_t>(written) < count) {
-    files.ioError = shortWriteCode;
+    files.ioError = lib::shortWriteCode;
   }
 }
 
@@ -133,7 +133,7 @@ void createOutput(TaskFiles& files, const char* path) {
   files.out.used = 0;
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    files.ioError = osCode(OsCall::create, errno);
+    files.ioError = lib::osCode(lib::OsCall::create, errno);
     return;
   }
   files.out.fd = fd;
@@ -144,7 +144,7 @@ void openInput(TaskFiles& files, const char* path) {
   files.in = InputFile{};
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    files.ioError = osCode(OsCall::open, errno);
+    files.ioError = lib::osCode(lib::OsCall::open, errno);
     return;
   }
   // A directory opens for reading here but is no file to read: refuse it at
@@ -152,7 +152,7 @@ void openInput(TaskFiles& files, const char* path) {
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     ::close(fd);
-    files.ioError = osCode(OsCall::open, EISDIR);
+    files.ioError = lib::osCode(lib::OsCall::open, EISDIR);
     return;
   }
   files.in.fd = fd;
@@ -205,8 +205,8 @@ void writeText(TaskFiles& files, std::string_view text) {
 }
 
 void writeInteger(TaskFiles& files, std::int32_t value) {
-  char digits[maxDecimalLength];
-  writeText(files, std::string_view(digits, formatDecimal(value, digits)));
+  char digits[lib::maxDecimalLength];
+  writeText(files, std::string_view(digits, lib::formatDecimal(value, digits)));
 }
 
 void writeLineEnd(TaskFiles& files) { writeText(files, "\r\n"); }
@@ -215,7 +215,7 @@ void closeOutput(TaskFiles& files) {
   flush(files);
   if (files.out.fd < 0) return;
   if (::close(files.out.fd) != 0 && files.ioError == 0 && errno != EINTR) {
-    files.ioError = osCode(OsCall::close, errno);
+    files.ioError = lib::osCode(lib::OsCall::close, errno);
   }
   files.out.fd = -1;
 }
@@ -259,4 +259,4 @@ void clearScreen() {
   }
 }
 
-}  // namespace taskfiles::blocksetfiles
+}  // namespace blockset::files

@@ -1,4 +1,4 @@
-#include "taskfiles/outputfile.h"
+#include "lib/outputfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace taskfiles {
+namespace lib {
 
 namespace {
 
@@ -154,4 +154,4 @@ bool sameFile(const std::string& input, const std::string& output) {
   return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
-}  // namespace taskfiles
+}  // namespace lib
