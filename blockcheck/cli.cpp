@@ -12,6 +12,7 @@
 #include "block_version.h"
 #include "blockcheck/picture.h"
 #include "lib/checker.h"
+#include "lib/options.h"
 #include "lib/outputfile.h"
 #include "lib/tasktext.h"
 
@@ -19,31 +20,50 @@ namespace blockcheck {
 
 namespace {
 
-constexpr const char* usageText =
-    "Usage: blockcheck [options] [TASK [ANSWER]]\n"
-    "Checks that the blocks of ANSWER (default BLOCK.OUT) show both profiles of\n"
-    "TASK (default BLOCK.IN). \"-\" reads standard input.\n"
-    "\n"
-    "Options:\n"
-    "  --all            list every fault, not only the first\n"
-    "  --show           draw the field in the terminal\n"
-    "  --svg FILE       write a picture of the field to FILE as SVG; \"-\" writes\n"
-    "                   it to standard output and the verdict to standard error\n"
-    "  --color[=WHEN]   colour the drawing: auto (the default: when standard\n"
-    "                   output is a terminal and NO_COLOR is not set), always\n"
-    "                   (also --color alone) or never\n"
-    "  --json           write the verdict, every fault and the counts as one\n"
-    "                   JSON object on standard output\n"
-    "  --quiet          print no verdict and no note; the exit status tells\n"
-    "  --help           show this help and exit\n"
-    "  --version        show the version and exit\n"
-    "\n"
-    "Options that take a value accept --opt VALUE and --opt=VALUE.\n"
-    "A task whose lines end in LF alone, or mix LF and CR LF, gets a note on\n"
-    "standard error: the three solvers read such a file differently.\n"
-    "\n"
-    "Exit status: 0 the answer is valid, 1 it has a fault, 2 usage error, a\n"
-    "file that cannot be read or written, or malformed text, 3 the answer is NO.\n";
+constexpr lib::OptionSpec optionTable[] = {
+    {.name = "all", .help = "list every fault, not only the first"},
+    {.name = "show", .help = "draw the field in the terminal"},
+    {.name = "svg", .argument = lib::ArgumentKind::required, .valueName = "FILE",
+     .help = "write a picture of the field to FILE as SVG; \"-\" writes\n"
+             "it to standard output and the verdict to standard error",
+     .needs = "a file name", .completion = lib::Completion::file},
+    {.name = "color", .argument = lib::ArgumentKind::optional, .valueName = "WHEN",
+     .help = "colour the drawing: auto (the default: when standard\n"
+             "output is a terminal and NO_COLOR is not set), always\n"
+             "(also --color alone) or never",
+     .needs = "auto, always or never", .completion = lib::Completion::words, .words = "auto always never"},
+    {.name = "colour", .argument = lib::ArgumentKind::optional, .valueName = "WHEN",
+     .needs = "auto, always or never", .completion = lib::Completion::words, .words = "auto always never",
+     .sameAs = "color"},
+    {.name = "json",
+     .help = "write the verdict, every fault and the counts as one\n"
+             "JSON object on standard output"},
+    {.name = "quiet", .help = "print no verdict and no note; the exit status tells"},
+    {.name = "help", .letter = 'h', .help = "show this help and exit"},
+    {.name = "version", .help = "show the version and exit"},
+};
+
+}  // namespace
+
+const lib::CommandSpec command{"blockcheck", optionTable, lib::Completion::file};
+
+namespace {
+
+std::string usageText() {
+  return "Usage: blockcheck [options] [TASK [ANSWER]]\n"
+         "Checks that the blocks of ANSWER (default BLOCK.OUT) show both profiles of\n"
+         "TASK (default BLOCK.IN). \"-\" reads standard input.\n"
+         "\n"
+         "Options:\n" +
+         lib::optionsHelp(command) +
+         "\n"
+         "Options that take a value accept --opt VALUE and --opt=VALUE.\n"
+         "A task whose lines end in LF alone, or mix LF and CR LF, gets a note on\n"
+         "standard error: the three solvers read such a file differently.\n"
+         "\n"
+         "Exit status: 0 the answer is valid, 1 it has a fault, 2 usage error, a\n"
+         "file that cannot be read or written, or malformed text, 3 the answer is NO.\n";
+}
 
 struct Options {
   bool all = false;
@@ -233,60 +253,36 @@ std::string verdictJson(const std::string& taskName, const std::string& answerNa
 int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
   Options options;
   auto usageError = [&](const std::string& what) {
-    io.err << "blockcheck: " << what << "\nTry 'blockcheck --help' for more information.\n";
+    io.err << lib::usageErrorText("blockcheck", what);
     return trouble;
   };
-  // The value of an option written --name=VALUE or --name VALUE; nothing
-  // when it is missing.
-  std::size_t i = 0;
-  auto valueOf = [&](const std::string& arg, const std::string& name) -> std::optional<std::string> {
-    if (arg.size() > name.size()) return arg.substr(name.size() + 1);
-    if (i + 1 == args.size()) return std::nullopt;
-    return args[++i];
-  };
-  auto isOption = [](const std::string& arg, const std::string& name) {
-    return arg == name || (arg.starts_with(name) && arg[name.size()] == '=');
-  };
-  bool optionsEnded = false;
-  for (; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-      options.files.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--help" || arg == "-h") {
-      io.out << usageText;
+  auto parsed = lib::parseCommandLine(command, args);
+  if (auto* error = std::get_if<std::string>(&parsed)) return usageError(*error);
+  auto& line = std::get<lib::CommandLine>(parsed);
+  options.files = std::move(line.operands);
+  for (const lib::GivenOption& option : line.options) {
+    if (option.is("help")) {
+      io.out << usageText();
       return valid;
-    } else if (arg == "--version") {
+    } else if (option.is("version")) {
       io.out << "blockcheck " << BLOCK_VERSION << "\n";
       return valid;
-    } else if (arg == "--all") {
+    } else if (option.is("all")) {
       options.all = true;
-    } else if (arg == "--show") {
+    } else if (option.is("show")) {
       options.show = true;
-    } else if (arg == "--json") {
+    } else if (option.is("json")) {
       options.json = true;
-    } else if (arg == "--quiet") {
+    } else if (option.is("quiet")) {
       options.quiet = true;
-    } else if (isOption(arg, "--svg")) {
-      options.svgFile = valueOf(arg, "--svg");
-      if (!options.svgFile || options.svgFile->empty()) return usageError("option '--svg' needs a file name");
-    } else if (isOption(arg, "--color") || isOption(arg, "--colour")) {
-      // The GNU form: the value is optional, and a separate word is taken
-      // only when it is one of the three values.
-      const std::string name = arg.starts_with("--colour") ? "--colour" : "--color";
-      if (arg.size() > name.size()) {
-        const std::string when = arg.substr(name.size() + 1);
-        const auto colour = colourOf(when);
-        if (!colour) return usageError("option '--color' takes auto, always or never, not '" + when + "'");
-        options.colour = *colour;
-      } else if (i + 1 < args.size() && colourOf(args[i + 1])) {
-        options.colour = *colourOf(args[++i]);
-      } else {
-        options.colour = Options::Colour::always;
-      }
-    } else {
-      return usageError("unknown option '" + arg + "'");
+    } else if (option.is("svg")) {
+      if (option.value->empty()) return usageError(lib::missingValue(*option.spec));
+      options.svgFile = *option.value;
+    } else if (option.is("color")) {
+      // --color alone means always.
+      const auto colour = option.value ? colourOf(*option.value) : Options::Colour::always;
+      if (!colour) return usageError(lib::badValue(*option.spec, *option.value));
+      options.colour = *colour;
     }
   }
   if (options.files.size() > 2) return usageError("too many files: '" + options.files[2] + "'");

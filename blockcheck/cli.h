@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/options.h"
 #include "lib/tasktext.h"
 
 namespace blockcheck {
@@ -27,6 +28,9 @@ struct Surroundings {
   // when empty, in is read.
   lib::ByteSource stdinSource = {};
 };
+
+// The command line: its options, for --help and the bash completion.
+extern const lib::CommandSpec command;
 
 // Runs the command with args (argv[1...]) and returns the exit status.
 int runCommand(const std::vector<std::string>& args, const Surroundings& surroundings);

@@ -1,11 +1,12 @@
 #include "blockgen/cli.h"
 
-#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 
 #include "block_version.h"
 #include "blockgen/generator.h"
+#include "lib/options.h"
 #include "lib/outputfile.h"
 #include "lib/tasktext.h"
 
@@ -13,42 +14,53 @@ namespace blockgen {
 
 namespace {
 
-constexpr const char* helpText =
-    "Usage: blockgen [options] [TASK [ANSWER]]\n"
-    "Writes a task (BLOCK.IN in its common form: CR LF line ends, single blanks)\n"
-    "made from a random arrangement of blocks, to TASK or, without it, to\n"
-    "standard output; with ANSWER also the arrangement itself, as an answer\n"
-    "(tallest block first, then by row, then by column). \"-\" is standard output.\n"
-    "\n"
-    "Options:\n"
-    "  --size N          field of N x N cells, 1..1000 (default 20)\n"
-    "  --block K         blocks of K x K cells, 1..N (default 3)\n"
-    "  --blocks COUNT    blocks of the arrangement (default 10)\n"
-    "  --heights LO..HI  block heights, 1 <= LO <= HI <= 1000000 (default 1..100)\n"
-    "  --one-per-level   every block a height of its own, showing as one run in\n"
-    "                    each profile, so that blockrun and blockset can answer it\n"
-    "  --hidden COUNT    COUNT further blocks hidden in both profiles (default 0)\n"
-    "  --perturb         change one profile value, so that the task most likely\n"
-    "                    has no answer (blocksolve tells); takes no ANSWER\n"
-    "  --seed S          the seed, 0..18446744073709551615: the same seed and options\n"
-    "                    always give the same bytes; without it a seed is drawn\n"
-    "                    and printed on standard error\n"
-    "  --help            show this help and exit\n"
-    "  --version         show the version and exit\n"
-    "Options that take a value accept it as the next argument or after '='.\n"
-    "\n"
-    "Exit status: 0 written, 1 the blocks found no room in the field (nothing\n"
-    "written), 2 usage error or an output that cannot be written.\n";
+constexpr std::int32_t largest = 2147483647;
 
-// An unsigned decimal number that fits in T, and nothing else.
-template <typename T>
-std::optional<T> parseNumber(const std::string& text) {
-  T value{};
-  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
-  return value;
+constexpr lib::OptionSpec optionTable[] = {
+    {.name = "size", .argument = lib::ArgumentKind::required, .valueName = "N",
+     .help = "field of N x N cells, 1..1000 (default 20)", .needs = "a number"},
+    {.name = "block", .argument = lib::ArgumentKind::required, .valueName = "K",
+     .help = "blocks of K x K cells, 1..N (default 3)", .needs = "a number"},
+    {.name = "blocks", .argument = lib::ArgumentKind::required, .valueName = "COUNT",
+     .help = "blocks of the arrangement (default 10)", .needs = "a number"},
+    {.name = "heights", .argument = lib::ArgumentKind::required, .valueName = "LO..HI",
+     .help = "block heights, 1 <= LO <= HI <= 1000000 (default 1..100)", .needs = "LO..HI"},
+    {.name = "one-per-level",
+     .help = "every block a height of its own, showing as one run in\n"
+             "each profile, so that blockrun and blockset can answer it"},
+    {.name = "hidden", .argument = lib::ArgumentKind::required, .valueName = "COUNT",
+     .help = "COUNT further blocks hidden in both profiles (default 0)", .needs = "a number"},
+    {.name = "perturb",
+     .help = "change one profile value, so that the task most likely\n"
+             "has no answer (blocksolve tells); takes no ANSWER"},
+    {.name = "seed", .argument = lib::ArgumentKind::required, .valueName = "S",
+     .help = "the seed, 0..18446744073709551615: the same seed and options\n"
+             "always give the same bytes; without it a seed is drawn\n"
+             "and printed on standard error",
+     .needs = "a seed"},
+    {.name = "help", .letter = 'h', .help = "show this help and exit"},
+    {.name = "version", .help = "show the version and exit"},
+};
+
+}  // namespace
+
+const lib::CommandSpec command{"blockgen", optionTable, lib::Completion::file};
+
+namespace {
+
+std::string helpText() {
+  return "Usage: blockgen [options] [TASK [ANSWER]]\n"
+         "Writes a task (BLOCK.IN in its common form: CR LF line ends, single blanks)\n"
+         "made from a random arrangement of blocks, to TASK or, without it, to\n"
+         "standard output; with ANSWER also the arrangement itself, as an answer\n"
+         "(tallest block first, then by row, then by column). \"-\" is standard output.\n"
+         "\n"
+         "Options:\n" +
+         lib::optionsHelp(command) +
+         "Options that take a value accept it as the next argument or after '='.\n"
+         "\n"
+         "Exit status: 0 written, 1 the blocks found no room in the field (nothing\n"
+         "written), 2 usage error or an output that cannot be written.\n";
 }
 
 struct Options {
@@ -61,78 +73,40 @@ struct Options {
 // Parses args; returns the text of a usage error, or nothing.
 std::optional<std::string> parseArgs(const std::vector<std::string>& args, Options& options) {
   Settings& s = options.settings;
-  bool onlyFiles = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
-      options.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      onlyFiles = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
+  auto parsed = lib::parseCommandLine(command, args);
+  if (auto* error = std::get_if<std::string>(&parsed)) return *error;
+  auto& line = std::get<lib::CommandLine>(parsed);
+  options.files = std::move(line.operands);
+  for (const lib::GivenOption& option : line.options) {
+    const std::string value = option.value.value_or("");
+    if (option.is("help")) {
       options.help = true;
-      continue;
-    }
-    if (arg == "--version") {
+    } else if (option.is("version")) {
       options.version = true;
-      continue;
-    }
-    if (arg == "--one-per-level") {
+    } else if (option.is("one-per-level")) {
       s.onePerLevel = true;
-      continue;
-    }
-    if (arg == "--perturb") {
+    } else if (option.is("perturb")) {
       s.perturb = true;
-      continue;
-    }
-    const std::size_t equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
-    const char* what = nullptr;
-    if (name == "--size" || name == "--block" || name == "--blocks" || name == "--hidden") {
-      what = "a number";
-    } else if (name == "--heights") {
-      what = "LO..HI";
-    } else if (name == "--seed") {
-      what = "a seed";
-    } else if (equals != std::string::npos &&
-               (name == "--one-per-level" || name == "--perturb" || name == "--help" || name == "--version")) {
-      return "option '" + name + "' takes no value";
-    } else {
-      return "unknown option '" + arg + "'";
-    }
-    std::string value;
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
-      return "option '" + name + "' needs " + what;
-    }
-    auto bad = [&] { return "option '" + name + "' needs " + what + ", not '" + value + "'"; };
-    if (name == "--seed") {
-      auto seed = parseNumber<std::uint64_t>(value);
-      if (!seed) return bad();
+    } else if (option.is("seed")) {
+      auto seed = lib::parseCount(value, 0, UINT64_MAX);
+      if (!seed) return lib::badValue(*option.spec, value);
       s.seed = *seed;
       options.seedGiven = true;
-    } else if (name == "--heights") {
-      // LO..HI, or a single height for both.
-      const std::size_t dots = value.find("..");
-      auto low = parseNumber<std::int32_t>(value.substr(0, dots));
-      auto high = dots == std::string::npos ? low : parseNumber<std::int32_t>(value.substr(dots + 2));
-      if (!low || !high) return bad();
-      s.low = *low;
-      s.high = *high;
+    } else if (option.is("heights")) {
+      // LO..HI, or a single height for both; settingsFault judges the range.
+      auto range = lib::parseRange(value, 0, largest);
+      if (!range) return lib::badValue(*option.spec, value);
+      s.low = static_cast<std::int32_t>(range->low);
+      s.high = static_cast<std::int32_t>(range->high);
     } else {
-      auto number = parseNumber<std::int32_t>(value);
-      if (!number) return bad();
-      (name == "--size" ? s.n : name == "--block" ? s.k : name == "--blocks" ? s.blocks : s.hidden) = *number;
+      auto number = lib::parseCount(value, 0, largest);
+      if (!number) return lib::badValue(*option.spec, value);
+      (option.is("size") ? s.n : option.is("block") ? s.k : option.is("blocks") ? s.blocks : s.hidden) =
+          static_cast<std::int32_t>(*number);
     }
   }
   if (options.help || options.version) return std::nullopt;
-  if (options.files.size() > 2) return "too many operands: '" + options.files[2] + "'";
+  if (options.files.size() > 2) return "too many files: '" + options.files[2] + "'";
   if (auto fault = settingsFault(s)) return *fault;
   if (options.files.size() == 2) {
     const std::string& task = options.files[0];
@@ -163,7 +137,7 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams,
     return trouble;
   }
   if (options.help) {
-    streams.out << helpText << std::flush;
+    streams.out << helpText() << std::flush;
     return written;
   }
   if (options.version) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/options.h"
+
 namespace blockgen {
 
 // Exit statuses.
@@ -19,6 +21,9 @@ struct Streams {
   std::ostream& out;  // TASK or ANSWER "-", --help, --version
   std::ostream& err;  // messages and the seed drawn
 };
+
+// The command line: its options, for --help and the bash completion.
+extern const lib::CommandSpec command;
 
 // Runs blockgen with args (argv[1...]) and returns the exit status.
 // freshSeed gives the seed when --seed is not given.

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <istream>
 #include <optional>
@@ -13,39 +11,52 @@
 
 #include "block_version.h"
 #include "lib/checker.h"
+#include "lib/options.h"
 #include "lib/outputfile.h"
 
 namespace blocksolve {
 namespace {
 
-constexpr const char* usageLine = "Usage: blocksolve [options] [TASK [ANSWER]]\n";
+constexpr lib::OptionSpec optionTable[] = {
+    {.name = "one-per-level",
+     .help = "solve the narrower task of exactly one block for\n"
+             "each distinct non-zero height, and no other block"},
+    {.name = "time-limit", .argument = lib::ArgumentKind::required, .valueName = "SECONDS",
+     .help = "give up after SECONDS (exit status 3, nothing written)", .needs = lib::secondsNeeds},
+    {.name = "fewest", .help = "an answer with the least number of blocks\n(not with --one-per-level)"},
+    {.name = "stats",
+     .help = "print the time of each step (reading, deductions,\n"
+             "direct search, SAT search, checking), the search's\n"
+             "figures and the bounds of --fewest on standard error"},
+    {.name = "help", .letter = 'h', .help = "print this help and exit"},
+    {.name = "version", .help = "print the version and exit"},
+};
 
-constexpr const char* helpText =
-    "Solves a block field task exactly: writes an arrangement of blocks that\n"
-    "shows both profiles whenever one exists, and NO only when none does.\n"
-    "\n"
-    "TASK defaults to BLOCK.IN and ANSWER to BLOCK.OUT in the current directory;\n"
-    "- means standard input or standard output. Blocks are written tallest first,\n"
-    "then by row, then by column.\n"
-    "\n"
-    "Options:\n"
-    "  --one-per-level        solve the narrower task of exactly one block for\n"
-    "                         each distinct non-zero height, and no other block\n"
-    "  --time-limit SECONDS   give up after SECONDS (exit status 3, nothing written)\n"
-    "  --fewest               an answer with the least number of blocks\n"
-    "                         (not with --one-per-level)\n"
-    "  --stats                print the time of each step (reading, deductions,\n"
-    "                         direct search, SAT search, checking), the search's\n"
-    "                         figures and the bounds of --fewest on standard error\n"
-    "  --help                 print this help and exit\n"
-    "  --version              print the version and exit\n"
-    "\n"
-    "Options that take a value accept --opt VALUE and --opt=VALUE.\n"
-    "\n"
-    "Exit status: 0 an answer was written, 1 NO was written (no arrangement\n"
-    "exists), 2 usage error, malformed task or a file that cannot be read or\n"
-    "written, 3 the time limit ran out (nothing written), 4 internal error,\n"
-    "5 with --fewest and --time-limit: an answer was written, not proven least.\n";
+}  // namespace
+
+const lib::CommandSpec command{"blocksolve", optionTable, lib::Completion::file};
+
+namespace {
+
+std::string helpText() {
+  return "Usage: blocksolve [options] [TASK [ANSWER]]\n"
+         "Solves a block field task exactly: writes an arrangement of blocks that\n"
+         "shows both profiles whenever one exists, and NO only when none does.\n"
+         "\n"
+         "TASK defaults to BLOCK.IN and ANSWER to BLOCK.OUT in the current directory;\n"
+         "- means standard input or standard output. Blocks are written tallest first,\n"
+         "then by row, then by column.\n"
+         "\n"
+         "Options:\n" +
+         lib::optionsHelp(command) +
+         "\n"
+         "Options that take a value accept --opt VALUE and --opt=VALUE.\n"
+         "\n"
+         "Exit status: 0 an answer was written, 1 NO was written (no arrangement\n"
+         "exists), 2 usage error, malformed task or a file that cannot be read or\n"
+         "written, 3 the time limit ran out (nothing written), 4 internal error,\n"
+         "5 with --fewest and --time-limit: an answer was written, not proven least.\n";
+}
 
 struct Options {
   Model model = Model::general;
@@ -59,59 +70,37 @@ struct Options {
 };
 
 void usageError(const Streams& streams, const std::string& message) {
-  streams.err << "blocksolve: " << message << "\nTry 'blocksolve --help' for more information.\n";
-}
-
-// A positive number of seconds, such as "10" or "0.5".
-std::optional<double> parseSeconds(const std::string& text) {
-  double seconds = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, seconds, std::chars_format::general);
-  if (error != std::errc() || stop != end || !std::isfinite(seconds) || seconds <= 0) return std::nullopt;
-  return seconds;
+  streams.err << lib::usageErrorText("blocksolve", message);
 }
 
 // Parses args into options; on a usage error writes it and returns false.
 bool parseArgs(const std::vector<std::string>& args, Options& options, const Streams& streams) {
-  std::vector<std::string> files;
-  bool onlyFiles = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
-      files.push_back(arg);
-    } else if (arg == "--") {
-      onlyFiles = true;
-    } else if (arg == "--one-per-level") {
+  auto parsed = lib::parseCommandLine(command, args);
+  if (auto* error = std::get_if<std::string>(&parsed)) {
+    usageError(streams, *error);
+    return false;
+  }
+  const auto& line = std::get<lib::CommandLine>(parsed);
+  for (const lib::GivenOption& option : line.options) {
+    if (option.is("one-per-level")) {
       options.model = Model::onePerLevel;
-    } else if (arg == "--stats") {
+    } else if (option.is("stats")) {
       options.stats = true;
-    } else if (arg == "--fewest") {
+    } else if (option.is("fewest")) {
       options.fewest = true;
-    } else if (arg == "--help" || arg == "-h") {
+    } else if (option.is("help")) {
       options.help = true;
-    } else if (arg == "--version") {
+    } else if (option.is("version")) {
       options.version = true;
-    } else if (arg == "--time-limit" || arg.starts_with("--time-limit=")) {
-      std::string value;
-      if (arg == "--time-limit") {
-        if (i + 1 == args.size()) {
-          usageError(streams, "option '--time-limit' needs a number of seconds");
-          return false;
-        }
-        value = args[++i];
-      } else {
-        value = arg.substr(std::strlen("--time-limit="));
-      }
-      options.timeLimit = parseSeconds(value);
+    } else if (option.is("time-limit")) {
+      options.timeLimit = lib::parseSeconds(*option.value);
       if (!options.timeLimit) {
-        usageError(streams, "'" + value + "' is not a positive number of seconds");
+        usageError(streams, lib::badValue(*option.spec, *option.value));
         return false;
       }
-    } else {
-      usageError(streams, "unknown option '" + arg + "'");
-      return false;
     }
   }
+  const std::vector<std::string>& files = line.operands;
   if (options.fewest && options.model == Model::onePerLevel) {
     usageError(streams, "'--fewest' and '--one-per-level' do not go together (one block per level fixes the count)");
     return false;
@@ -189,7 +178,7 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   const Clock::time_point start = Clock::now();
   Options options;
   if (!parseArgs(args, options, streams)) return exitUsage;
-  if (options.help) return writeOut(streams, std::string(usageLine) + helpText) ? exitAnswer : exitUsage;
+  if (options.help) return writeOut(streams, helpText()) ? exitAnswer : exitUsage;
   if (options.version) return writeOut(streams, "blocksolve " BLOCK_VERSION "\n") ? exitAnswer : exitUsage;
 
   // Never write the answer over the task it answers.

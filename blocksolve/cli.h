@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blocksolve/solving.h"
+#include "lib/options.h"
 
 namespace blocksolve {
 
@@ -30,6 +31,9 @@ struct Streams {
 };
 
 using SolveFunction = std::function<Outcome(const lib::Task&, const SolveOptions&)>;
+
+// The command line: its options, for --help and the bash completion.
+extern const lib::CommandSpec command;
 
 // Runs blocksolve with args (without the program name); returns the exit
 // status. solveTask is the solver to use (the real one but in tests).

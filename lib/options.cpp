@@ -32,15 +32,33 @@ bool isWordOf(const OptionSpec& option, std::string_view text) {
   return false;
 }
 
+// The entry an option is taken as: itself, or the option it is another
+// spelling of.
+const OptionSpec& mainOf(const CommandSpec& command, const OptionSpec& option) {
+  if (option.sameAs.empty()) return option;
+  for (const OptionSpec& other : command.options) {
+    if (other.name == option.sameAs) return other;
+  }
+  return option;
+}
+
 // The options whose long name begins with prefix ("--" and any "=VALUE"
-// taken off), an exact match alone when there is one.
+// taken off), an exact match alone when there is one; each once, whatever
+// its spellings.
 std::vector<const OptionSpec*> matching(const CommandSpec& command, std::string_view prefix) {
   std::vector<const OptionSpec*> found;
   for (const OptionSpec& option : command.options) {
-    if (option.name == prefix) return {&option};
-    if (option.name.starts_with(prefix)) found.push_back(&option);
+    if (option.name == prefix) return {&mainOf(command, option)};
+    const OptionSpec* taken = &mainOf(command, option);
+    if (option.name.starts_with(prefix) && std::find(found.begin(), found.end(), taken) == found.end()) {
+      found.push_back(taken);
+    }
   }
   return found;
+}
+
+std::size_t indexOf(const CommandSpec& command, const OptionSpec& option) {
+  return static_cast<std::size_t>(&option - command.options.data());
 }
 
 // The message for the argument getopt_long refused with '?'.
@@ -82,7 +100,10 @@ std::variant<CommandLine, std::string> parseCommandLine(const CommandSpec& comma
     const int has = spec.argument == ArgumentKind::none       ? no_argument
                     : spec.argument == ArgumentKind::required ? required_argument
                                                               : optional_argument;
-    longOptions.push_back({spec.name.data(), has, nullptr, firstOptionValue + static_cast<int>(i)});
+    // Spellings of one option share its value, so that getopt_long takes
+    // an abbreviation of both as that option.
+    const int value = firstOptionValue + static_cast<int>(indexOf(command, mainOf(command, spec)));
+    longOptions.push_back({spec.name.data(), has, nullptr, value});
     if (spec.letter != 0) {
       shortOptions += spec.letter;
       if (spec.argument != ArgumentKind::none) shortOptions += spec.argument == ArgumentKind::required ? ":" : "::";
@@ -152,7 +173,10 @@ std::variant<CommandLine, std::string> parseCommandLine(const CommandSpec& comma
 std::string optionsHelp(const CommandSpec& command) {
   std::vector<std::string> heads;
   std::size_t width = 0;
+  std::vector<const OptionSpec*> listed;
   for (const OptionSpec& option : command.options) {
+    if (!option.sameAs.empty()) continue;
+    listed.push_back(&option);
     std::string head = "  ";
     if (option.letter != 0) head += "-" + std::string(1, option.letter) + ", ";
     head += dashed(option);
@@ -166,7 +190,7 @@ std::string optionsHelp(const CommandSpec& command) {
   width = std::min(width, widest) + 2;
   std::string text;
   for (std::size_t i = 0; i < heads.size(); ++i) {
-    std::string_view help = command.options[i].help;
+    std::string_view help = listed[i]->help;
     std::string pad = heads[i].size() + 2 <= width ? std::string(width - heads[i].size(), ' ')
                                                    : "\n" + std::string(width, ' ');
     text += heads[i];
@@ -240,7 +264,7 @@ std::optional<Range> parseRange(std::string_view text, std::uint64_t lo, std::ui
   const std::size_t dots = text.find("..");
   const auto low = parseCount(text.substr(0, dots), lo, hi);
   const auto high = dots == std::string_view::npos ? low : parseCount(text.substr(dots + 2), lo, hi);
-  if (!low || !high || *low > *high) return std::nullopt;
+  if (!low || !high) return std::nullopt;
   return Range{*low, *high};
 }
 
@@ -307,7 +331,7 @@ std::string bashCompletion(std::span<const CommandSpec* const> commands,
     std::string takesNextWord;
     std::string values;
     for (const OptionSpec& option : command->options) {
-      options += (options.empty() ? "" : " ") + dashed(option);
+      if (option.sameAs.empty()) options += (options.empty() ? "" : " ") + dashed(option);
       if (option.argument == ArgumentKind::none) continue;
       // An abbreviation of the option completes its value as well.
       std::string patterns = dashed(option);

@@ -45,6 +45,9 @@ struct OptionSpec {
   std::string_view needs = "a value";
   Completion completion = Completion::nothing;
   std::string_view words = {};  // blank-separated, for words and programs
+  // Another spelling of the option of this name ("colour" for "color"):
+  // taken as that option, not listed in --help, never ambiguous with it.
+  std::string_view sameAs = {};
 };
 
 struct CommandSpec {
@@ -106,7 +109,8 @@ std::optional<std::uint64_t> parseCount(std::string_view text, std::uint64_t lo,
 // "a number from lo to hi", for OptionSpec::needs of a count.
 std::string countNeeds(std::uint64_t lo, std::uint64_t hi);
 
-// LO..HI with lo <= LO <= HI <= hi, or a single number N meaning N..N.
+// LO..HI with LO and HI in lo..hi, or a single number N meaning N..N. Whether
+// LO <= HI is the caller's to judge (and to say).
 struct Range {
   std::uint64_t low = 0;
   std::uint64_t high = 0;

@@ -201,7 +201,7 @@ TEST(BlockcheckProgram, AnswersHelpVersionAndUsageErrors) {
       {{"-", "-"}, "TASK and ANSWER cannot both be standard input"},
       {{"--svg"}, "option '--svg' needs a file name"},
       {{"--svg="}, "option '--svg' needs a file name"},
-      {{"--color=sometimes"}, "option '--color' takes auto, always or never, not 'sometimes'"},
+      {{"--color=sometimes"}, "option '--color' needs auto, always or never, not 'sometimes'"},
   };
   for (const Case& c : cases) {
     RunResult result = check(dir, c.args);

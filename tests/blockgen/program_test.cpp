@@ -113,7 +113,7 @@ TEST(BlockgenProgram, RefusesBadOptionsWithStatus2AndWritesNothing) {
       {{"--seed", "-1"}, "option '--seed' needs a seed, not '-1'"},
       {{"--seed", "18446744073709551616"}, "option '--seed' needs a seed, not '18446744073709551616'"},
       {{"--seed"}, "option '--seed' needs a seed"},
-      {{"a", "b", "c"}, "too many operands: 'c'"},
+      {{"a", "b", "c"}, "too many files: 'c'"},
       {{"-", "-"}, "TASK and ANSWER cannot both be standard output"},
       {{"same", "same"}, "TASK and ANSWER name the same file 'same'"},
       {{"same", "./link"}, "TASK and ANSWER name the same file './link'"},

@@ -162,15 +162,17 @@ struct UsageCase {
 };
 
 TEST(BlocksolveProgram, UsageErrors) {
+  const std::string seconds = "option '--time-limit' needs a number of seconds above 0, such as 10 or 0.5";
   const std::vector<UsageCase> cases = {
       {{"--fast"}, "unknown option '--fast'"},
       {{"-x"}, "unknown option '-x'"},
       {{"a", "b", "c"}, "too many files: 'c'"},
-      {{"--time-limit"}, "option '--time-limit' needs a number of seconds"},
-      {{"--time-limit", "soon"}, "'soon' is not a positive number of seconds"},
-      {{"--time-limit=0"}, "'0' is not a positive number of seconds"},
-      {{"--time-limit", "-1"}, "'-1' is not a positive number of seconds"},
-      {{"--time-limit=1s"}, "'1s' is not a positive number of seconds"},
+      {{"--time-limit"}, seconds},
+      {{"--time-limit", "soon"}, seconds + ", not 'soon'"},
+      {{"--time-limit=0"}, seconds + ", not '0'"},
+      {{"--time-limit", "-1"}, seconds + ", not '-1'"},
+      {{"--time-limit=1s"}, seconds + ", not '1s'"},
+      {{"--time=2", "--stats=1"}, "option '--stats' takes no value"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.message);

@@ -20,6 +20,8 @@ constexpr lib::OptionSpec testOptions[] = {
      .needs = "a file name", .completion = Completion::file},
     {.name = "color", .argument = ArgumentKind::optional, .valueName = "WHEN", .help = "colour",
      .completion = Completion::words, .words = "auto always never"},
+    {.name = "colour", .argument = ArgumentKind::optional, .valueName = "WHEN", .completion = Completion::words,
+     .words = "auto always never", .sameAs = "color"},
     {.name = "help", .letter = 'h', .help = "this help"},
 };
 constexpr lib::CommandSpec testCommand{"tool", testOptions};
@@ -60,6 +62,8 @@ TEST(OptionsTest, SpellingsOfTheGnuConventions) {
       {{"--color", "always", "x"}, "color=always | x"},  // the next word when it is one of the words
       {{"--color", "x"}, "color | x"},
       {{"--size", "--all"}, "size=--all |"},    // a required value is the next word, whatever it is
+      {{"--colour=never"}, "color=never |"},    // another spelling is taken as the option
+      {{"--col", "auto"}, "color=auto |"},      // and is not ambiguous with it
   };
   for (const Case& c : cases) EXPECT_EQ(parsed(c.args), c.expected) << testing::PrintToString(c.args);
 }
@@ -127,7 +131,10 @@ TEST(OptionsTest, Values) {
   ASSERT_TRUE(single);
   EXPECT_EQ(single->low, 5u);
   EXPECT_EQ(single->high, 5u);
-  for (const char* bad : {"", "..", "9..3", "0..5", "1..101", "1...5", "1..", "..5"}) {
+  const auto reversed = lib::parseRange("9..3", 1, 100);  // the caller judges the order
+  ASSERT_TRUE(reversed);
+  EXPECT_EQ(reversed->low, 9u);
+  for (const char* bad : {"", "..", "0..5", "1..101", "1...5", "1..", "..5", "1-5"}) {
     EXPECT_FALSE(lib::parseRange(bad, 1, 100)) << bad;
   }
 }
