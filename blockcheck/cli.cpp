@@ -39,31 +39,27 @@ constexpr lib::OptionSpec optionTable[] = {
      .help = "write the verdict, every fault and the counts as one\n"
              "JSON object on standard output"},
     {.name = "quiet", .help = "print no verdict and no note; the exit status tells"},
-    {.name = "help", .letter = 'h', .help = "show this help and exit"},
-    {.name = "version", .help = "show the version and exit"},
+    lib::helpOption,
+    lib::versionOption,
 };
 
 }  // namespace
 
-const lib::CommandSpec command{"blockcheck", optionTable, lib::Completion::file};
+const lib::CommandSpec command{
+    .program = "blockcheck",
+    .options = optionTable,
+    .operands = lib::Completion::file,
+    .synopsis = "[options] [TASK [ANSWER]]",
+    .about = "Checks that the blocks of ANSWER (default BLOCK.OUT) show both profiles of\n"
+             "TASK (default BLOCK.IN). \"-\" reads standard input.\n",
+    .epilogue = "A task whose lines end in LF alone, or mix LF and CR LF, gets a note on\n"
+                "standard error: the three solvers read such a file differently.\n"
+                "\n"
+                "Exit status: 0 the answer is valid, 1 it has a fault, 2 usage error, a\n"
+                "file that cannot be read or written, or malformed text, 3 the answer is NO.\n",
+};
 
 namespace {
-
-std::string usageText() {
-  return "Usage: blockcheck [options] [TASK [ANSWER]]\n"
-         "Checks that the blocks of ANSWER (default BLOCK.OUT) show both profiles of\n"
-         "TASK (default BLOCK.IN). \"-\" reads standard input.\n"
-         "\n"
-         "Options:\n" +
-         lib::optionsHelp(command) +
-         "\n"
-         "Options that take a value accept --opt VALUE and --opt=VALUE.\n"
-         "A task whose lines end in LF alone, or mix LF and CR LF, gets a note on\n"
-         "standard error: the three solvers read such a file differently.\n"
-         "\n"
-         "Exit status: 0 the answer is valid, 1 it has a fault, 2 usage error, a\n"
-         "file that cannot be read or written, or malformed text, 3 the answer is NO.\n";
-}
 
 struct Options {
   bool all = false;
@@ -262,7 +258,7 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
   options.files = std::move(line.operands);
   for (const lib::GivenOption& option : line.options) {
     if (option.is("help")) {
-      io.out << usageText();
+      io.out << lib::helpText(command);
       return valid;
     } else if (option.is("version")) {
       io.out << "blockcheck " << BLOCK_VERSION << "\n";

@@ -38,30 +38,26 @@ constexpr lib::OptionSpec optionTable[] = {
              "always give the same bytes; without it a seed is drawn\n"
              "and printed on standard error",
      .needs = "a seed"},
-    {.name = "help", .letter = 'h', .help = "show this help and exit"},
-    {.name = "version", .help = "show the version and exit"},
+    lib::helpOption,
+    lib::versionOption,
 };
 
 }  // namespace
 
-const lib::CommandSpec command{"blockgen", optionTable, lib::Completion::file};
+const lib::CommandSpec command{
+    .program = "blockgen",
+    .options = optionTable,
+    .operands = lib::Completion::file,
+    .synopsis = "[options] [TASK [ANSWER]]",
+    .about = "Writes a task (BLOCK.IN in its common form: CR LF line ends, single blanks)\n"
+             "made from a random arrangement of blocks, to TASK or, without it, to\n"
+             "standard output; with ANSWER also the arrangement itself, as an answer\n"
+             "(tallest block first, then by row, then by column). \"-\" is standard output.\n",
+    .epilogue = "Exit status: 0 written, 1 the blocks found no room in the field (nothing\n"
+                "written), 2 usage error or an output that cannot be written.\n",
+};
 
 namespace {
-
-std::string helpText() {
-  return "Usage: blockgen [options] [TASK [ANSWER]]\n"
-         "Writes a task (BLOCK.IN in its common form: CR LF line ends, single blanks)\n"
-         "made from a random arrangement of blocks, to TASK or, without it, to\n"
-         "standard output; with ANSWER also the arrangement itself, as an answer\n"
-         "(tallest block first, then by row, then by column). \"-\" is standard output.\n"
-         "\n"
-         "Options:\n" +
-         lib::optionsHelp(command) +
-         "Options that take a value accept it as the next argument or after '='.\n"
-         "\n"
-         "Exit status: 0 written, 1 the blocks found no room in the field (nothing\n"
-         "written), 2 usage error or an output that cannot be written.\n";
-}
 
 struct Options {
   Settings settings;
@@ -137,7 +133,7 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams,
     return trouble;
   }
   if (options.help) {
-    streams.out << helpText() << std::flush;
+    streams.out << lib::helpText(command) << std::flush;
     return written;
   }
   if (options.version) {

@@ -28,35 +28,30 @@ constexpr lib::OptionSpec optionTable[] = {
      .help = "print the time of each step (reading, deductions,\n"
              "direct search, SAT search, checking), the search's\n"
              "figures and the bounds of --fewest on standard error"},
-    {.name = "help", .letter = 'h', .help = "print this help and exit"},
-    {.name = "version", .help = "print the version and exit"},
+    lib::helpOption,
+    lib::versionOption,
 };
 
 }  // namespace
 
-const lib::CommandSpec command{"blocksolve", optionTable, lib::Completion::file};
+const lib::CommandSpec command{
+    .program = "blocksolve",
+    .options = optionTable,
+    .operands = lib::Completion::file,
+    .synopsis = "[options] [TASK [ANSWER]]",
+    .about = "Solves a block field task exactly: writes an arrangement of blocks that\n"
+             "shows both profiles whenever one exists, and NO only when none does.\n"
+             "\n"
+             "TASK defaults to BLOCK.IN and ANSWER to BLOCK.OUT in the current directory;\n"
+             "- means standard input or standard output. Blocks are written tallest first,\n"
+             "then by row, then by column.\n",
+    .epilogue = "Exit status: 0 an answer was written, 1 NO was written (no arrangement\n"
+                "exists), 2 usage error, malformed task or a file that cannot be read or\n"
+                "written, 3 the time limit ran out (nothing written), 4 internal error,\n"
+                "5 with --fewest and --time-limit: an answer was written, not proven least.\n",
+};
 
 namespace {
-
-std::string helpText() {
-  return "Usage: blocksolve [options] [TASK [ANSWER]]\n"
-         "Solves a block field task exactly: writes an arrangement of blocks that\n"
-         "shows both profiles whenever one exists, and NO only when none does.\n"
-         "\n"
-         "TASK defaults to BLOCK.IN and ANSWER to BLOCK.OUT in the current directory;\n"
-         "- means standard input or standard output. Blocks are written tallest first,\n"
-         "then by row, then by column.\n"
-         "\n"
-         "Options:\n" +
-         lib::optionsHelp(command) +
-         "\n"
-         "Options that take a value accept --opt VALUE and --opt=VALUE.\n"
-         "\n"
-         "Exit status: 0 an answer was written, 1 NO was written (no arrangement\n"
-         "exists), 2 usage error, malformed task or a file that cannot be read or\n"
-         "written, 3 the time limit ran out (nothing written), 4 internal error,\n"
-         "5 with --fewest and --time-limit: an answer was written, not proven least.\n";
-}
 
 struct Options {
   Model model = Model::general;
@@ -178,7 +173,7 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   const Clock::time_point start = Clock::now();
   Options options;
   if (!parseArgs(args, options, streams)) return exitUsage;
-  if (options.help) return writeOut(streams, helpText()) ? exitAnswer : exitUsage;
+  if (options.help) return writeOut(streams, lib::helpText(command)) ? exitAnswer : exitUsage;
   if (options.version) return writeOut(streams, "blocksolve " BLOCK_VERSION "\n") ? exitAnswer : exitUsage;
 
   // Never write the answer over the task it answers.

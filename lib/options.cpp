@@ -206,6 +206,14 @@ std::string optionsHelp(const CommandSpec& command) {
   return text;
 }
 
+std::string helpText(const CommandSpec& command) {
+  return "Usage: " + std::string(command.program) + " " + std::string(command.synopsis) + "\n" +
+         std::string(command.about) + "\nOptions:\n" + optionsHelp(command) +
+         "\nOptions that take a value accept --opt VALUE and --opt=VALUE; a long option\n"
+         "may be shortened to any beginning that no other option shares.\n" +
+         (command.epilogue.empty() ? "" : "\n" + std::string(command.epilogue));
+}
+
 std::string usageErrorText(std::string_view program, std::string_view message) {
   return std::string(program) + ": " + std::string(message) + "\nTry '" + std::string(program) +
          " --help' for more information.\n";

@@ -50,10 +50,19 @@ struct OptionSpec {
   std::string_view sameAs = {};
 };
 
+// The two options every tool has.
+inline constexpr OptionSpec helpOption{.name = "help", .letter = 'h', .help = "show this help and exit"};
+inline constexpr OptionSpec versionOption{.name = "version", .help = "show the version and exit"};
+
 struct CommandSpec {
   std::string_view program = {};  // "blockcheck"
   std::span<const OptionSpec> options = {};
   Completion operands = Completion::file;
+  // --help: "Usage: <program> <synopsis>", the about text, the options, a
+  // line on how options are spelt, the epilogue (each text ends in "\n").
+  std::string_view synopsis = {};  // "[options] [TASK [ANSWER]]"
+  std::string_view about = {};
+  std::string_view epilogue = {};
 };
 
 // One option as given: the table entry and its value (none when the option
@@ -79,6 +88,9 @@ std::variant<CommandLine, std::string> parseCommandLine(const CommandSpec& comma
 // The lines of --help that list the options, aligned in two columns, each
 // "  --name VALUE  help" ("--name[=VALUE]" for an optional value).
 std::string optionsHelp(const CommandSpec& command);
+
+// The whole text of --help.
+std::string helpText(const CommandSpec& command);
 
 // The usage error as the tools write it on standard error:
 // "<program>: <message>\nTry '<program> --help' for more information.\n".
