@@ -1,0 +1,51 @@
+#include "blockbatch/sandbox.h"
+
+#include <unistd.h>
+
+namespace blockbatch {
+
+std::string findBwrap(const std::string& path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string directory = path.substr(start, end - start);
+    start = end + 1;
+    if (directory.empty() || directory[0] != '/') continue;
+    std::string candidate = directory + "/bwrap";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+std::vector<std::string> sandboxCommand(const std::string& bwrap, const std::string& directory,
+                                        const std::string& program,
+                                        const std::optional<std::string>& fixedDirectory) {
+  std::vector<std::string> command = {bwrap,        "--unshare-all", "--die-with-parent", "--new-session",
+                                      "--ro-bind",  "/",             "/",                 "--dev",
+                                      "/dev",       "--proc",        "/proc",             "--tmpfs",
+                                      "/tmp",       "--ro-bind",     program,             program,
+                                      "--bind-fd",  "3",             directory};
+  if (fixedDirectory) {
+    for (const char* arg : {"--bind-fd", "3"}) command.push_back(arg);
+    command.push_back(*fixedDirectory);
+  }
+  // Root keeps no capability inside, so it cannot remount what is read-only.
+  if (::geteuid() == 0) {
+    for (const char* arg : {"--cap-drop", "ALL"}) command.push_back(arg);
+  }
+  for (const char* arg : {"--chdir"}) command.push_back(arg);
+  command.push_back(directory);
+  command.push_back("--");
+  return command;
+}
+
+std::string sandboxMissing() {
+  return "--sandbox needs bwrap, which is not on PATH: install the package bubblewrap (apt-get install bubblewrap)";
+}
+
+std::string sandboxRefused(const std::string& why) {
+  return "--sandbox: bwrap (package bubblewrap) cannot make its sandbox here: " + why;
+}
+
+}  // namespace blockbatch
