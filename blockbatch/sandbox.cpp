@@ -24,18 +24,18 @@ std::vector<std::string> sandboxCommand(const std::string& bwrap, const std::str
   std::vector<std::string> command = {bwrap,        "--unshare-all", "--die-with-parent", "--new-session",
                                       "--ro-bind",  "/",             "/",                 "--dev",
                                       "/dev",       "--proc",        "/proc",             "--tmpfs",
-                                      "/tmp",       "--ro-bind",     program,             program,
-                                      "--bind-fd",  "3",             directory};
-  if (fixedDirectory) {
-    for (const char* arg : {"--bind-fd", "3"}) command.push_back(arg);
-    command.push_back(*fixedDirectory);
-  }
+                                      "/tmp",       "--ro-bind",     program,             program};
+  // blockcomb sees the run's directory at its fixed path, the others at the
+  // run's own path (bwrap binds a descriptor once).
+  const std::string& seen = fixedDirectory ? *fixedDirectory : directory;
+  for (const char* arg : {"--bind-fd", "3"}) command.push_back(arg);
+  command.push_back(seen);
   // Root keeps no capability inside, so it cannot remount what is read-only.
   if (::geteuid() == 0) {
     for (const char* arg : {"--cap-drop", "ALL"}) command.push_back(arg);
   }
-  for (const char* arg : {"--chdir"}) command.push_back(arg);
-  command.push_back(directory);
+  command.push_back("--chdir");
+  command.push_back(seen);
   command.push_back("--");
   return command;
 }

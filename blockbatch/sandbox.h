@@ -16,7 +16,8 @@ namespace blockbatch {
 std::string findBwrap(const std::string& path);
 
 // The command line that goes before the program: the run's directory is
-// descriptor 3 in the program's process, seen inside at directory.
+// descriptor 3 in the program's process, seen inside at directory, or at
+// blockcomb's fixed directory when one is given.
 std::vector<std::string> sandboxCommand(const std::string& bwrap, const std::string& directory,
                                         const std::string& program, const std::optional<std::string>& fixedDirectory);
 
