@@ -474,10 +474,13 @@ void Batch::worker() {
       std::lock_guard lock(slotsMutex_);
       juries_.try_emplace(taskIndex, slot->loaded->jury);
     }
-    ++done_;
-    if (row.verdict == Verdict::wrongAnswer) ++wrong_;
-    if (row.verdict != Verdict::accepted && row.verdict != Verdict::wrongAnswer && row.verdict != Verdict::no) {
-      ++failed_;
+    // The progress line counts the programs' runs, not the reference's.
+    if (which < programs_.size()) {
+      ++done_;
+      if (row.verdict == Verdict::wrongAnswer) ++wrong_;
+      if (row.verdict != Verdict::accepted && row.verdict != Verdict::wrongAnswer && row.verdict != Verdict::no) {
+        ++failed_;
+      }
     }
     ring_->put(*job, std::move(row));
   }
@@ -497,7 +500,7 @@ void Batch::showProgress(bool force) {
   lastProgress_ = now;
   double elapsed = std::chrono::duration<double>(now - start_).count();
   io_.err << "\r\033[Kblockbatch: "
-          << progressLine(done_.load(), static_cast<std::int64_t>(tasks_.size() * perTask_), wrong_.load(),
+          << progressLine(done_.load(), static_cast<std::int64_t>(tasks_.size() * programs_.size()), wrong_.load(),
                           failed_.load(), elapsed)
           << std::flush;
   progressShown_ = true;
