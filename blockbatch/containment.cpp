@@ -292,13 +292,15 @@ const char* stageText(int stage) {
   return "setting up";
 }
 
-pid_t startSupervisor(const SupervisorPlan& plan) {
-  // clone with no stack of its own forks: the child goes on with a copy of
-  // this stack.
-  long pid = ::syscall(SYS_clone, static_cast<unsigned long>(plan.cloneFlags) | SIGCHLD, nullptr, nullptr, nullptr,
-                       nullptr);
-  if (pid == 0) supervise(plan);
-  return static_cast<pid_t>(pid);
+namespace {
+int superviseEntry(void* plan) { supervise(*static_cast<const SupervisorPlan*>(plan)); }
+}  // namespace
+
+pid_t startSupervisor(const SupervisorPlan& plan, void* stackTop) {
+  // The supervisor shares the spawner's memory: nothing is copied, and it
+  // makes system calls only (its errno is the spawner's, which looks at
+  // errno only right after its own calls fail).
+  return ::clone(superviseEntry, stackTop, plan.cloneFlags | CLONE_VM | SIGCHLD, const_cast<SupervisorPlan*>(&plan));
 }
 
 }  // namespace blockbatch

@@ -73,8 +73,10 @@ struct SupervisorPlan {
   char* const* envp = nullptr;
 };
 
-// Forks the supervisor with plan.cloneFlags (in the spawner, spawner.h);
-// returns its pid, or -1 with errno set.
-pid_t startSupervisor(const SupervisorPlan& plan);
+// Starts the supervisor with plan.cloneFlags (in the spawner, spawner.h), in
+// the spawner's memory on the stack below stackTop; plan and everything it
+// points to must stay until the supervisor has ended. Returns its pid, or
+// -1 with errno set.
+pid_t startSupervisor(const SupervisorPlan& plan, void* stackTop);
 
 }  // namespace blockbatch

@@ -1,6 +1,7 @@
 #include "blockbatch/spawner.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -80,14 +82,69 @@ ssize_t receiveFds(int socket, void* data, std::size_t size, int* fds, int& coun
   return got;
 }
 
+// The memory of one supervisor: its plan, the strings the plan points to,
+// and its stack above them; unmapped once it has been reaped.
+struct Region {
+  void* base = nullptr;
+  std::size_t size = 0;
+  pid_t pid = -1;
+};
+
+constexpr std::size_t stackBytes = 256 << 10;
+
+// Copies plan, its strings and argv into a region of their own.
+SupervisorPlan* placePlan(Region& region, const SupervisorPlan& plan, const std::vector<std::string>& strings,
+                          int argc) {
+  std::size_t textBytes = 0;
+  for (const std::string& text : strings) textBytes += text.size() + 1;
+  const std::size_t head = (sizeof(SupervisorPlan) + sizeof(char*) * (static_cast<std::size_t>(argc) + 1) + 15) & ~15ul;
+  region.size = (head + textBytes + stackBytes + 4095) & ~4095ul;
+  region.base = ::mmap(nullptr, region.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (region.base == MAP_FAILED) {
+    region.base = nullptr;
+    return nullptr;
+  }
+  auto* placed = new (region.base) SupervisorPlan(plan);
+  auto** argv = reinterpret_cast<char**>(static_cast<char*>(region.base) + sizeof(SupervisorPlan));
+  char* text = static_cast<char*>(region.base) + head;
+  std::vector<const char*> copies;
+  for (const std::string& string : strings) {
+    std::memcpy(text, string.c_str(), string.size() + 1);
+    copies.push_back(text);
+    text += string.size() + 1;
+  }
+  placed->program = plan.program == nullptr ? nullptr : copies[0];
+  placed->fixedDirectory = copies[1];
+  placed->directoryPath = copies[2];
+  for (int i = 0; i < argc; ++i) argv[i] = const_cast<char*>(copies[3 + static_cast<std::size_t>(i)]);
+  argv[argc] = nullptr;
+  placed->argv = argv;
+  return placed;
+}
+
+// Reaps the supervisors that have ended and frees their memory.
+void reap(std::vector<Region>& regions) {
+  for (;;) {
+    int status = 0;
+    pid_t pid = ::waitpid(-1, &status, WNOHANG | __WALL);
+    if (pid <= 0) return;
+    for (Region& region : regions) {
+      if (region.pid == pid) {
+        ::munmap(region.base, region.size);
+        region = regions.back();
+        regions.pop_back();
+        break;
+      }
+    }
+  }
+}
+
 // The spawner's loop: one request, one supervisor, one reply.
 [[noreturn]] void serve(int socket) {
-  // Supervisors are reaped as they end; nobody here needs their status.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGCHLD, &ignore, nullptr);
   std::vector<char> buffer(maxMessage);
+  std::vector<Region> regions;
   for (;;) {
+    reap(regions);
     int fds[passedFds];
     int count = 0;
     ssize_t got = receiveFds(socket, buffer.data(), buffer.size(), fds, count);
@@ -133,10 +190,23 @@ ssize_t receiveFds(int socket, void* data, std::size_t size, int* fds, int& coun
         plan.program = wire.probe ? nullptr : strings[0].c_str();
         plan.argv = argv.data();
         plan.envp = environ;
-        reply.pid = startSupervisor(plan);
-        if (reply.pid < 0) reply.error = errno;
+        Region region;
+        SupervisorPlan* placed = placePlan(region, plan, strings, wire.argc);
+        if (placed == nullptr) {
+          reply.error = errno;
+        } else {
+          reply.pid = startSupervisor(*placed, static_cast<char*>(region.base) + region.size);
+          if (reply.pid < 0) {
+            reply.error = errno;
+            ::munmap(region.base, region.size);
+          } else {
+            region.pid = reply.pid;
+            regions.push_back(region);
+          }
+        }
       }
     }
+    // The supervisor has its own table of descriptors (no CLONE_FILES).
     for (int i = 0; i < count; ++i) ::close(fds[i]);
     int pidfd = reply.pid > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, reply.pid, 0)) : -1;
     sendFds(socket, &reply, sizeof reply, &pidfd, pidfd >= 0 ? 1 : 0);
