@@ -19,11 +19,15 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/blockbatch/batchrun.h"
 #include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using batchrun::batchTemporary;
+using batchrun::lines;
+using batchrun::processesWith;
 using testsupport::RunOptions;
 using testsupport::RunResult;
 using testsupport::TempDir;
@@ -33,21 +37,9 @@ const std::string overviewTask = "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n";
 // Column 0 and row 0 at 3 with K = 2: no block can show a single column.
 const std::string noTask = "4 2\r\n3 0 0 0\r\n3 0 0 0\r\n";
 
-#if defined(__SANITIZE_ADDRESS__)
-const std::vector<std::string> memoryOption = {"--memory-limit", "unlimited"};
-#else
-const std::vector<std::string> memoryOption = {};
-#endif
-
-const std::string& batchTemporary() {
-  static TempDir directory;
-  static const std::string path = directory.path().string();
-  return path;
-}
-
 RunOptions batchOptions(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
   RunOptions options;
-  options.args = memoryOption;
+  options.args = batchrun::memoryOption();
   options.args.insert(options.args.end(), args.begin(), args.end());
   options.env = {"PATH=/usr/bin:/bin", "TMPDIR=" + batchTemporary()};
   options.env.insert(options.env.end(), env.begin(), env.end());
@@ -57,13 +49,6 @@ RunOptions batchOptions(const std::vector<std::string>& args, std::vector<std::s
 
 RunResult batch(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
   return testsupport::run(blockbatch, batchOptions(args, std::move(env)));
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
 }
 
 // The rows of the table as "program|verdict|note" (task, blocks and the
@@ -87,27 +72,6 @@ std::vector<std::string> verdicts(const std::string& out) {
 void put(const TempDir& dir, const std::string& name, const std::string& bytes) {
   fs::create_directories((dir / name).parent_path());
   dir.write(name, bytes);
-}
-
-// How many live processes have needle in their command line.
-int processesWith(const std::string& needle) {
-  int count = 0;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::string stat = testsupport::readFile(entry.path() / "stat").value_or("");
-      std::size_t close = stat.rfind(')');
-      if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
-      std::string cmdline = testsupport::readFile(entry.path() / "cmdline").value_or("");
-      for (char& c : cmdline) c = c == '\0' ? ' ' : c;
-      if (cmdline.find(needle) != std::string::npos) ++count;
-    }
-    if (count == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return count;
 }
 
 // The mounts of this system, so that a test sees that a run left none.
@@ -215,7 +179,7 @@ TEST(BlockbatchAsJudge, KilledBatchLeavesNothingRunningAndTheNextClearsUp) {
                                    (dir / "h/sleeper").string() + "\n");
   fs::permissions(dir / "blockcomb", fs::perms::owner_all);
   TempDir temporary;
-  std::vector<std::string> args = memoryOption;
+  std::vector<std::string> args = batchrun::memoryOption();
   for (const std::string& arg : {std::string("--blockcomb-isolation"), std::string("lock"),
                                  std::string("--blockcomb-dir"), std::string(BLOCKCOMB_DIR), std::string("--programs"),
                                  programs + "," + (dir / "blockcomb").string(), (dir / "t.in").string()}) {
@@ -378,7 +342,7 @@ TEST(BlockbatchAsJudge, ShardsMergeIntoOneBatch) {
   if (std::string(PARALLEL_PATH).empty()) GTEST_SKIP() << "GNU parallel is not installed (Debian package parallel)";
   RunOptions options;
   options.args = {"--will-cite", "--halt", "now,fail=1", blockbatch.string()};
-  options.args.insert(options.args.end(), memoryOption.begin(), memoryOption.end());
+  options.args.insert(options.args.end(), batchrun::memoryOption().begin(), batchrun::memoryOption().end());
   for (const std::string& arg : {std::string("--shard"), std::string("{}/3"), std::string("--programs"), programs,
                                  std::string("--json"), (dir / "p{}.json").string(), tasks, std::string(":::"),
                                  std::string("1"), std::string("2"), std::string("3")}) {

@@ -17,11 +17,15 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/blockbatch/batchrun.h"
 #include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using batchrun::batchTemporary;
+using batchrun::lines;
+using batchrun::processesWith;
 using testsupport::RunOptions;
 using testsupport::RunResult;
 using testsupport::TempDir;
@@ -32,54 +36,14 @@ const std::string python = PYTHON3_PATH;
 
 const std::string overviewTask = "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n";
 
-// The programs of a sanitizer build reserve terabytes of address space for
-// their shadow memory: no address-space limit there.
-#if defined(__SANITIZE_ADDRESS__)
-const std::vector<std::string> memoryOption = {"--memory-limit", "unlimited"};
-#else
-const std::vector<std::string> memoryOption = {};
-#endif
-
-// The batches of this test's process make their directories here, apart from
-// those of other tests running at the same time.
-const std::string& batchTemporary() {
-  static TempDir directory;
-  static const std::string path = directory.path().string();
-  return path;
-}
-
 RunResult batch(std::vector<std::string> args, const fs::path& cwd = {}, double timeout = 60) {
   RunOptions options;
-  options.args = memoryOption;
+  options.args = batchrun::memoryOption();
   options.args.insert(options.args.end(), args.begin(), args.end());
   options.cwd = cwd;
   options.env = {"PATH=/usr/bin:/bin", "TMPDIR=" + batchTemporary()};
   options.timeoutSeconds = timeout;
   return testsupport::run(blockbatch, options);
-}
-
-// How many live processes have needle in their command line.
-int processesWith(const std::string& needle) {
-  int count = 0;
-  // A process killed a moment ago may still be on its way out.
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      std::getline(stat, line);
-      std::size_t close = line.rfind(')');
-      if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z') continue;
-      std::string cmdline = testsupport::readFile(entry.path() / "cmdline").value_or("");
-      for (char& c : cmdline) c = c == '\0' ? ' ' : c;
-      if (cmdline.find(needle) != std::string::npos) ++count;
-    }
-    if (count == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return count;
 }
 
 void writeScript(const fs::path& path, const std::string& body) {
@@ -92,13 +56,6 @@ std::string realPrograms() {
   // program its base name names.
   return std::string("blockrun=") + BLOCKRUN_PATH + "," + BLOCKCOMB_PATH + ",blockset=" + BLOCKSET_PATH +
          ",blocksolve=" + BLOCKSOLVE_PATH;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
 }
 
 // The fields of a table row: columns stand two or more blanks apart.
@@ -369,7 +326,7 @@ TEST(BlockbatchProgram, FindsNamedProgramsNextToItself) {
   RunOptions options;
   options.args = {"--programs", "blockrun,blockset", (dir / "t.in").string()};
   options.env = {"PATH=/nonexistent"};
-  options.args.insert(options.args.begin(), memoryOption.begin(), memoryOption.end());
+  options.args.insert(options.args.begin(), batchrun::memoryOption().begin(), batchrun::memoryOption().end());
   RunResult result = testsupport::run(dir / "bin/blockbatch", options);
   // A program that is found nowhere never runs: the batch ends with 2.
   EXPECT_EQ(result.exitStatus, 2) << result.err;
@@ -648,7 +605,7 @@ TEST(BlockbatchProgram, InterruptedBatchCleansUp) {
   const fs::path pidFile = dir / "batch.pid";
   RunOptions options;
   options.args = {"-c", "echo $$ > " + pidFile.string() + "; exec \"$0\" \"$@\"", blockbatch.string()};
-  options.args.insert(options.args.end(), memoryOption.begin(), memoryOption.end());
+  options.args.insert(options.args.end(), batchrun::memoryOption().begin(), batchrun::memoryOption().end());
   for (std::string arg : {std::string("--programs"), (dir / "blockcomb").string(), std::string("--blockcomb-dir"),
                           std::string(BLOCKCOMB_DIR), std::string("--blockcomb-isolation"), std::string("lock"),
                           std::string("--csv"), (dir / "o.csv").string(), (dir / "t.in").string(),
