@@ -15,7 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -52,20 +52,36 @@ RunResult batch(const std::vector<std::string>& args, std::vector<std::string> e
 }
 
 // The rows of the table as "program|verdict|note" (task, blocks and the
-// figures left out).
+// figures left out): the columns stand two or more blanks apart.
 std::vector<std::string> verdicts(const std::string& out) {
   std::vector<std::string> rows;
   auto all = lines(out);
-  static const std::regex row(R"(^\S+\s+(\S+)\s+(.*?)\s+(-|\d+)\s+(-|[\d.]+ s)\s+(-|[\d.]+ s)\s+(-|[\d.]+ MiB)(  (.*))?$)");
   for (std::size_t i = 1; i < all.size() && !all[i].empty(); ++i) {
-    std::smatch match;
-    if (std::regex_match(all[i], match, row)) {
-      rows.push_back(match[1].str() + "|" + match[2].str() + "|" + match[8].str());
-    } else {
-      rows.push_back("unparsed: " + all[i]);
+    std::vector<std::string> fields;
+    const std::string& line = all[i];
+    for (std::size_t at = 0; at < line.size();) {
+      std::size_t end = line.find("  ", at);
+      if (end == std::string::npos) end = line.size();
+      fields.push_back(line.substr(at, end - at));
+      at = line.find_first_not_of(' ', end);
+      if (at == std::string::npos) break;
     }
+    std::string note;
+    for (std::size_t j = 7; j < fields.size(); ++j) note += (j > 7 ? "  " : "") + fields[j];
+    rows.push_back(fields.size() >= 7 ? fields[1] + "|" + fields[2] + "|" + note : "unparsed: " + line);
   }
   return rows;
+}
+
+// The words of the summary line of program.
+std::vector<std::string> summaryOf(const std::string& out, const std::string& program) {
+  for (const std::string& line : lines(out)) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.size() > 1 && words[0] == program && words[1].find('/') != std::string::npos) return words;
+  }
+  return {};
 }
 
 // Writes a file under dir, making the directories on its way.
@@ -258,8 +274,14 @@ TEST(BlockbatchAsJudge, WrongAndCorrectNo) {
                                       "blockrun|accepted|"}))
       << jury.out;
   // score, accepted, wrong, wrong NO, correct NO
-  EXPECT_TRUE(std::regex_search(jury.out, std::regex("\nnosayer +1/3 +0 +0 +2 +1 "))) << jury.out;
-  EXPECT_TRUE(std::regex_search(jury.out, std::regex("\nblockrun +3/3 +2 +0 +0 +1 "))) << jury.out;
+  auto head = [](std::vector<std::string> words) {
+    words.resize(std::min<std::size_t>(words.size(), 6));
+    return words;
+  };
+  EXPECT_EQ(head(summaryOf(jury.out, "nosayer")), (std::vector<std::string>{"nosayer", "1/3", "0", "0", "2", "1"}))
+      << jury.out;
+  EXPECT_EQ(head(summaryOf(jury.out, "blockrun")), (std::vector<std::string>{"blockrun", "3/3", "2", "0", "0", "1"}))
+      << jury.out;
   EXPECT_NE(jury.out.find("NO judged by the jury's answers"), std::string::npos);
   auto csv = testsupport::readFile(dir / "j.csv").value_or("");
   EXPECT_NE(csv.find("\r\n,nosayer,score,,,,,,,1/3\r\n,blockrun,score,,,,,,,3/3\r\n"), std::string::npos) << csv;
@@ -285,10 +307,23 @@ TEST(BlockbatchAsJudge, WrongAndCorrectNo) {
                                       ": No such file or directory"}));
 }
 
+// The JSON with every time and memory figure and the slowest task as T.
 std::string withoutFigures(std::string text) {
-  static const std::regex figures(R"re(("(seconds|cpu_seconds|total_seconds|slowest_seconds|peak_kib)": )[0-9.]+)re");
-  static const std::regex slowest(R"re("slowest_task": "[^"]*")re");
-  return std::regex_replace(std::regex_replace(text, figures, "$1T"), slowest, "\"slowest_task\": S");
+  for (const char* key : {"\"seconds\": ", "\"cpu_seconds\": ", "\"total_seconds\": ", "\"slowest_seconds\": ",
+                          "\"peak_kib\": "}) {
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+      at += std::strlen(key);
+      std::size_t end = text.find_first_not_of("0123456789.", at);
+      text.replace(at, end - at, "T");
+    }
+  }
+  const std::string slowest = "\"slowest_task\": ";
+  for (std::size_t at = text.find(slowest); at != std::string::npos; at = text.find(slowest, at)) {
+    at += slowest.size();
+    std::size_t end = text[at] == '"' ? text.find('"', at + 1) + 1 : text.find_first_of(",}", at);
+    text.replace(at, end - at, "S");
+  }
+  return text;
 }
 
 std::string csvWithoutFigures(const std::string& text) {
