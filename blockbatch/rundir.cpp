@@ -277,24 +277,25 @@ AnswerFile readAnswerFile(int dirFd, const std::string& name, std::uint64_t limi
     ::close(fd);
     return answer;
   }
+  answer.error = readUpTo(fd, limit - 1, answer.bytes, answer.tooLarge);
+  ::close(fd);
+  return answer;
+}
+
+std::string readUpTo(int fd, std::uint64_t limit, std::string& bytes, bool& tooLarge) {
   char buffer[65536];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      answer.error = std::strerror(errno);
-      break;
-    }
-    if (got == 0) break;
-    answer.bytes.append(buffer, static_cast<std::size_t>(got));
-    if (answer.bytes.size() >= limit) {
-      answer.tooLarge = true;
-      answer.bytes.clear();
-      break;
+    if (got < 0) return std::strerror(errno);
+    if (got == 0) return "";
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > limit) {
+      tooLarge = true;
+      bytes.clear();
+      return "";
     }
   }
-  ::close(fd);
-  return answer;
 }
 
 }  // namespace blockbatch

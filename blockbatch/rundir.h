@@ -64,6 +64,10 @@ void removeRunDirectory(const BatchDirectory& batch, RunDirectory& run, RunFiles
 // failure.
 std::string createFile(int dirFd, const std::string& name, std::string_view bytes);
 
+// Reads what fd holds into bytes, up to limit bytes: past it bytes is
+// emptied and tooLarge set. The reason when a read fails, else "".
+std::string readUpTo(int fd, std::uint64_t limit, std::string& bytes, bool& tooLarge);
+
 // BLOCK.OUT (or name) inside dirFd, read up to limit bytes.
 AnswerFile readAnswerFile(int dirFd, const std::string& name, std::uint64_t limit);
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "blockbatch/rundir.h"
+
 namespace blockbatch {
 
 namespace {
@@ -111,20 +113,11 @@ std::shared_ptr<const LoadedTask> loadTask(const TaskEntry& entry, const std::op
     ::close(fd);
     return loaded;
   }
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      loaded->error = "cannot read " + path + ": " + std::strerror(errno);
-      break;
-    }
-    if (got == 0) break;
-    loaded->bytes.append(buffer, static_cast<std::size_t>(got));
-    if (loaded->bytes.size() > maxTaskBytes) {
-      loaded->error = path + ": larger than 16 MiB, not a task in the common form";
-      break;
-    }
+  bool tooLarge = false;
+  if (std::string why = readUpTo(fd, maxTaskBytes, loaded->bytes, tooLarge); !why.empty()) {
+    loaded->error = "cannot read " + path + ": " + why;
+  } else if (tooLarge) {
+    loaded->error = path + ": larger than 16 MiB, not a task in the common form";
   }
   ::close(fd);
   if (!loaded->error.empty()) {

@@ -33,6 +33,17 @@ inline const std::string& batchTemporary() {
   return path;
 }
 
+// The options of a run of blockbatch with args: the sanitizer build's
+// option first, PATH and TMPDIR alone in the environment.
+inline testsupport::RunOptions batchOptions(const std::vector<std::string>& args) {
+  testsupport::RunOptions options;
+  options.args = memoryOption();
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  options.env = {"PATH=/usr/bin:/bin", "TMPDIR=" + batchTemporary()};
+  options.timeoutSeconds = 60;
+  return options;
+}
+
 inline std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
   std::istringstream in(text);

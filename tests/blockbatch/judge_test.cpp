@@ -38,12 +38,8 @@ const std::string overviewTask = "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n";
 const std::string noTask = "4 2\r\n3 0 0 0\r\n3 0 0 0\r\n";
 
 RunOptions batchOptions(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
-  RunOptions options;
-  options.args = batchrun::memoryOption();
-  options.args.insert(options.args.end(), args.begin(), args.end());
-  options.env = {"PATH=/usr/bin:/bin", "TMPDIR=" + batchTemporary()};
+  RunOptions options = batchrun::batchOptions(args);
   options.env.insert(options.env.end(), env.begin(), env.end());
-  options.timeoutSeconds = 60;
   return options;
 }
 

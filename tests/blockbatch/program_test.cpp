@@ -37,11 +37,8 @@ const std::string python = PYTHON3_PATH;
 const std::string overviewTask = "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n";
 
 RunResult batch(std::vector<std::string> args, const fs::path& cwd = {}, double timeout = 60) {
-  RunOptions options;
-  options.args = batchrun::memoryOption();
-  options.args.insert(options.args.end(), args.begin(), args.end());
+  RunOptions options = batchrun::batchOptions(args);
   options.cwd = cwd;
-  options.env = {"PATH=/usr/bin:/bin", "TMPDIR=" + batchTemporary()};
   options.timeoutSeconds = timeout;
   return testsupport::run(blockbatch, options);
 }
