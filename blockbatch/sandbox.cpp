@@ -2,16 +2,15 @@
 
 #include <unistd.h>
 
+#include "blockbatch/programs.h"
+
 namespace blockbatch {
 
 std::string findBwrap(const std::string& path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string directory = path.substr(start, end - start);
-    start = end + 1;
-    if (directory.empty() || directory[0] != '/') continue;
+  for (const std::string& directory : pathDirectories(path)) {
+    // Only an absolute directory: the sandbox is not taken from where a run
+    // happens to be.
+    if (directory[0] != '/') continue;
     std::string candidate = directory + "/bwrap";
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
