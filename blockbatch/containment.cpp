@@ -296,8 +296,16 @@ namespace {
 int superviseEntry(void* plan) { supervise(*static_cast<const SupervisorPlan*>(plan)); }
 }  // namespace
 
-pid_t startSupervisor(const SupervisorPlan& plan, void* stackTop) {
-  // The supervisor shares the spawner's memory: nothing is copied, and it
+pid_t startSupervisor(const SupervisorPlan& plan, void* stackTop, bool shareMemory) {
+  if (!shareMemory) {
+    // clone with no stack of its own forks: the child goes on with a copy
+    // of this stack.
+    long pid = ::syscall(SYS_clone, static_cast<unsigned long>(plan.cloneFlags) | SIGCHLD, nullptr, nullptr,
+                         nullptr, nullptr);
+    if (pid == 0) supervise(plan);
+    return static_cast<pid_t>(pid);
+  }
+  // Sharing the spawner's memory, nothing is copied, and the supervisor
   // makes system calls only (its errno is the spawner's, which looks at
   // errno only right after its own calls fail).
   return ::clone(superviseEntry, stackTop, plan.cloneFlags | CLONE_VM | SIGCHLD, const_cast<SupervisorPlan*>(&plan));

@@ -73,10 +73,10 @@ struct SupervisorPlan {
   char* const* envp = nullptr;
 };
 
-// Starts the supervisor with plan.cloneFlags (in the spawner, spawner.h), in
-// the spawner's memory on the stack below stackTop; plan and everything it
-// points to must stay until the supervisor has ended. Returns its pid, or
-// -1 with errno set.
-pid_t startSupervisor(const SupervisorPlan& plan, void* stackTop);
+// Starts the supervisor with plan.cloneFlags (in the spawner, spawner.h) on
+// the stack below stackTop, in the spawner's memory when shareMemory (plan
+// and everything it points to must then stay until the supervisor has
+// ended), else in a copy of it. Returns its pid, or -1 with errno set.
+pid_t startSupervisor(const SupervisorPlan& plan, void* stackTop, bool shareMemory);
 
 }  // namespace blockbatch

@@ -1,5 +1,6 @@
 #include "blockbatch/spawner.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -91,6 +92,15 @@ struct Region {
 };
 
 constexpr std::size_t stackBytes = 256 << 10;
+
+// AddressSanitizer's shadow memory and its bookkeeping of stacks do not
+// follow a process that shares the spawner's memory on a stack of its own:
+// there the supervisor is a plain fork.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool shareMemory = false;
+#else
+constexpr bool shareMemory = true;
+#endif
 
 // Copies plan, its strings and argv into a region of their own.
 SupervisorPlan* placePlan(Region& region, const SupervisorPlan& plan, const std::vector<std::string>& strings,
@@ -195,7 +205,7 @@ void reap(std::vector<Region>& regions) {
         if (placed == nullptr) {
           reply.error = errno;
         } else {
-          reply.pid = startSupervisor(*placed, static_cast<char*>(region.base) + region.size);
+          reply.pid = startSupervisor(*placed, static_cast<char*>(region.base) + region.size, shareMemory);
           if (reply.pid < 0) {
             reply.error = errno;
             ::munmap(region.base, region.size);
@@ -237,9 +247,13 @@ std::string Spawner::start() {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(1);
     // Nothing of blockbatch's but the socket: the other descriptors (the
-    // lock of the batch's directory among them) stay with blockbatch alone.
+    // lock of the batch's directory among them, its standard output and
+    // error) stay with blockbatch alone.
     if (::dup2(pair[1], 3) < 0) ::_exit(1);
     ::syscall(SYS_close_range, 4u, ~0u, 0u);
+    int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int fd = 0; fd < 3 && devNull >= 0; ++fd) ::dup2(devNull, fd);
+    if (devNull > 2) ::close(devNull);
     serve(3);
   }
   ::close(pair[1]);

@@ -522,9 +522,13 @@ TEST(BlockbatchProgram, BlockcombRunsUnprivilegedThroughAUserNamespace) {
   fs::permissions(dir.path(), fs::perms::all);
   fs::permissions(dir / "tasks", fs::perms::all);
   RunOptions options;
-  options.args = {"--reuid=65534", "--regid=65534", "--clear-groups", blockbatch.string(), "--programs",
-                  BLOCKCOMB_PATH, "--blockcomb-dir", BLOCKCOMB_DIR, "--blockcomb-isolation", "user-namespace",
-                  (dir / "tasks").string()};
+  options.args = {"--reuid=65534", "--regid=65534", "--clear-groups", blockbatch.string()};
+  options.args.insert(options.args.end(), batchrun::memoryOption().begin(), batchrun::memoryOption().end());
+  for (std::string arg : {std::string("--programs"), std::string(BLOCKCOMB_PATH), std::string("--blockcomb-dir"),
+                          std::string(BLOCKCOMB_DIR), std::string("--blockcomb-isolation"), std::string("user-namespace"),
+                          (dir / "tasks").string()}) {
+    options.args.push_back(arg);
+  }
   options.env = {"PATH=/usr/bin:/bin", "TMPDIR=" + dir.path().string()};
   RunResult result = testsupport::run("/usr/bin/setpriv", options);
   if (result.exitStatus == 2 && result.err.find("no private") != std::string::npos) {
