@@ -50,6 +50,7 @@ std::string settingsOf(const JsonValue& head, const std::string& key, Settings& 
         static_cast<std::uint64_t>(*value);
     return "";
   }
+  if (key == "limits_by") return need(head.type == JsonValue::Type::string && head.text == "rlimit");
   if (key == "sandbox") {
     settings.sandbox = head.boolean;
     return need(head.type == JsonValue::Type::boolean);

@@ -32,7 +32,8 @@ std::string containmentText(const std::string& containment) {
 std::string runsLine(const Settings& settings) {
   const Limits& limits = settings.limits;
   return "runs: " + containmentText(settings.containment) + (settings.sandbox ? ", under bwrap" : "") +
-         "; limits " + formatSeconds(limits.wallSeconds) + " wall, " + formatSeconds(limits.cpuSeconds) + " CPU, " +
+         "; limits (rlimits and the supervisor) " + formatSeconds(limits.wallSeconds) + " wall, " +
+         formatSeconds(limits.cpuSeconds) + " CPU, " +
          (limits.memoryBytes > 0 ? sizeText(limits.memoryBytes) : std::string("unlimited")) + " memory, " +
          sizeText(limits.outputBytes) + " output; NO judged by " +
          (settings.reference == "answers" ? "the jury's answers" : "blocksolve") + "\n";
@@ -51,7 +52,7 @@ std::string jsonHead(const Settings& settings) {
   return std::string("{\n  \"blockbatch\": \"") + BLOCK_VERSION + "\",\n  \"time_limit\": " +
          decimal(limits.wallSeconds) + ",\n  \"cpu_limit\": " + decimal(limits.cpuSeconds) +
          ",\n  \"memory_limit\": " + (limits.memoryBytes > 0 ? std::to_string(limits.memoryBytes) : "null") +
-         ",\n  \"output_limit\": " + std::to_string(limits.outputBytes) + ",\n  \"sandbox\": " +
+         ",\n  \"output_limit\": " + std::to_string(limits.outputBytes) + ",\n  \"limits_by\": \"rlimit\",\n  \"sandbox\": " +
          (settings.sandbox ? "true" : "false") + ",\n  \"containment\": " + jsonString(settings.containment) +
          ",\n  \"reference\": " + jsonString(settings.reference) + ",\n  \"programs\": " + jsonList(settings.programs) +
          ",\n  \"blockcomb\": {\"directory\": " + jsonString(settings.blockcombDir) + ", \"isolation\": " +

@@ -152,6 +152,21 @@ TEST(BlockbatchAsJudge, HostileProgramsEachGetTheirVerdict) {
   fs::permissions(dir / "outside", fs::perms::owner_all);
 }
 
+// Without a PID namespace the supervisor is a subreaper: what a run leaves
+// running, in a session of its own or orphaned, is killed all the same.
+TEST(BlockbatchAsJudge, SubreaperEndsEveryProcessToo) {
+  TempDir dir;
+  put(dir, "t/a.in", overviewTask);
+  put(dir, "t/b.in", overviewTask);
+  const std::string programs = hostiles(dir, {"escapee", "orphan"});
+  RunResult result = batch({"--containment", "subreaper", "--programs", programs, (dir / "t").string()});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(verdicts(result.out), (std::vector<std::string>{"escapee|accepted|", "orphan|accepted|",
+                                                            "escapee|accepted|", "orphan|accepted|"}));
+  EXPECT_NE(result.out.find("runs: each under a subreaper that kills what it adopts"), std::string::npos) << result.out;
+  EXPECT_EQ(processesWith((dir / "h").string()), 0);
+}
+
 // Under --sandbox a run sees no other run and nothing of the system it could
 // change: the sibling writer's guesses and listing find nothing, the
 // swapper cannot move its directory away, blockcomb sees its own directory

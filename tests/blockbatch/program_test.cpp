@@ -541,6 +541,8 @@ TEST(BlockbatchProgram, BlockcombRunsUnprivilegedThroughAUserNamespace) {
     EXPECT_EQ(rows[i], (dir / "tasks" / std::string("t").append(std::to_string(i)).append(".in")).string() + "|blockcomb|accepted|1");
   }
   EXPECT_NE(result.out.find("(private user and mount namespace)"), std::string::npos);
+  // nobody may make no PID namespace but one inside a user namespace.
+  EXPECT_NE(result.out.find("runs: each in a user and PID namespace of its own"), std::string::npos) << result.out;
   EXPECT_TRUE(fs::is_empty(BLOCKCOMB_DIR));
 }
 
