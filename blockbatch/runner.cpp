@@ -169,8 +169,10 @@ RunOutcome runProgram(const RunRequest& request, Children& children) {
   const auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                     std::chrono::duration<double>(request.limits.wallSeconds));
   std::optional<std::chrono::steady_clock::time_point> killAt;
+  char told = 0;
   auto tell = [&](char what) {
     if (killAt) return;
+    told = what;
     [[maybe_unused]] ssize_t ignored = ::write(pipes.control[1], &what, 1);
     // A supervisor that does not end its run at once is killed.
     killAt = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -228,7 +230,7 @@ RunOutcome runProgram(const RunRequest& request, Children& children) {
   }
   if (report.type != Report::done) {
     // The supervisor was killed: nothing was measured.
-    outcome.ending = killAt ? Ending::wallLimit : Ending::stopped;
+    outcome.ending = told == stopWall ? Ending::wallLimit : told == stopOutput ? Ending::outputLimit : Ending::stopped;
     if (children.stopping()) outcome.ending = Ending::stopped;
     outcome.peakKiB = -1;
     return outcome;
