@@ -113,8 +113,8 @@ class Batch {
   std::string prepareBlockcomb();
   std::string prepareReference();
   std::string prepareOutputs();
-  void worker(Spawner& spawner);
-  Row runJob(const TaskEntry& entry, const LoadedTask& task, const Program& program, Spawner& spawner);
+  void worker();
+  Row runJob(const TaskEntry& entry, const LoadedTask& task, const Program& program);
   void keep(const std::string& taskPath, const Program& program, const AnswerFile& answer, Row& row);
   void showTask(std::vector<Row> rows, Output& output);
   void note(const std::string& text);
@@ -130,9 +130,6 @@ class Batch {
   Settings settings_;
 
   BatchDirectory directory_;
-  // One spawner for every worker: a single one would start the runs of all
-  // of them one after the other.
-  std::vector<std::unique_ptr<Spawner>> spawners_;
   unsigned jobs_ = 1;
   Containment containment_ = Containment::subreaper;
   std::string bwrap_;
@@ -171,13 +168,7 @@ void Batch::note(const std::string& text) {
 // BLOCK.IN in it: a full or unusable temporary directory stops the batch
 // before the first run.
 std::string Batch::prepareRuns() {
-  // Before the first thread: the spawner is a fork of this process.
   jobs_ = options_.jobs > 0 ? options_.jobs : coreCount();
-  jobs_ = static_cast<unsigned>(std::min<std::size_t>(jobs_, std::max<std::size_t>(1, tasks_.size() * (programs_.size() + 1))));
-  for (unsigned i = 0; i < jobs_; ++i) {
-    spawners_.push_back(std::make_unique<Spawner>());
-    if (std::string why = spawners_.back()->start(); !why.empty()) return why;
-  }
   std::string notes;
   std::string why = directory_.create(io_.temporaryDirectory, notes);
   io_.err << notes;
@@ -190,7 +181,7 @@ std::string Batch::prepareRuns() {
   if (!written.empty()) return "cannot write in the temporary directory " + io_.temporaryDirectory + ": " + written;
   if (options_.containment == ContainmentChoice::subreaper) return "";
   std::string refused;
-  containment_ = probeContainment(*spawners_.front(), refused);
+  containment_ = probeContainment(refused);
   if (options_.containment == ContainmentChoice::pidNamespace && containment_ == Containment::subreaper) {
     return "--containment=pid-namespace: no PID namespace here (" + refused + ")";
   }
@@ -206,7 +197,6 @@ std::string Batch::prepareSandbox() {
   RunDirectory trial;
   if (std::string failure = makeRunDirectory(directory_, trial); !failure.empty()) return failure;
   RunRequest request;
-  request.spawner = spawners_.front().get();
   request.program = program;
   request.directoryFd = trial.fd;
   request.directory = trial.path;
@@ -257,7 +247,7 @@ std::string Batch::prepareBlockcomb() {
   if (std::string failure = makeRunDirectory(directory_, scratch); !failure.empty()) return failure;
   std::string reason;
   auto tryIsolation = [&](Isolation isolation) {
-    std::string why = probeIsolation(*spawners_.front(), isolation, containment_, blockcombDir_, scratch.fd, scratch.path);
+    std::string why = probeIsolation(isolation, containment_, blockcombDir_, scratch.fd, scratch.path);
     if (why.empty()) isolation_ = isolation;
     if (!reason.empty() && !why.empty()) reason += "; ";
     reason += why;
@@ -395,7 +385,7 @@ void Batch::keep(const std::string& taskPath, const Program& program, const Answ
   if (!why.empty()) row.note += (row.note.empty() ? "" : "; ") + std::string("BLOCK.OUT not kept: ") + why;
 }
 
-Row Batch::runJob(const TaskEntry& entry, const LoadedTask& task, const Program& program, Spawner& spawner) {
+Row Batch::runJob(const TaskEntry& entry, const LoadedTask& task, const Program& program) {
   Row row;
   row.task = entry.path;
   row.program = program.label;
@@ -414,7 +404,6 @@ Row Batch::runJob(const TaskEntry& entry, const LoadedTask& task, const Program&
   if (std::string why = makeRunDirectory(directory_, directory); !why.empty()) return notRun(why, true);
   const bool isBlockcomb = program.kind == Kind::blockcomb;
   RunRequest request;
-  request.spawner = &spawner;
   request.program = program.path;
   if (program.kind == Kind::blocksolve) request.args = {"BLOCK.IN", "BLOCK.OUT"};
   request.directoryFd = directory.fd;
@@ -459,7 +448,7 @@ Row Batch::runJob(const TaskEntry& entry, const LoadedTask& task, const Program&
   return row;
 }
 
-void Batch::worker(Spawner& spawner) {
+void Batch::worker() {
   for (;;) {
     std::optional<std::size_t> job = ring_->take();
     if (!job) return;
@@ -477,7 +466,7 @@ void Batch::worker(Spawner& spawner) {
     const TaskEntry& entry = tasks_[taskIndex];
     std::call_once(slot->once, [&] { slot->loaded = loadTask(entry, options_.answers); });
     const Program& program = which < programs_.size() ? programs_[which] : *reference_;
-    Row row = runJob(entry, *slot->loaded, program, spawner);
+    Row row = runJob(entry, *slot->loaded, program);
     if (options_.answers) {
       std::lock_guard lock(slotsMutex_);
       juries_.try_emplace(taskIndex, slot->loaded->jury);
@@ -577,9 +566,7 @@ int Batch::run() {
     });
   }
   std::vector<std::thread> workers;
-  for (unsigned i = 0; i < std::min<std::size_t>(jobs, total); ++i) {
-    workers.emplace_back([this, i] { worker(*spawners_[i]); });
-  }
+  for (unsigned i = 0; i < std::min<std::size_t>(jobs, total); ++i) workers.emplace_back([this] { worker(); });
   bool outputFailed = false;
   std::size_t shown = 0;
   while (shown < total && interrupted_ == 0 && !outputFailed) {

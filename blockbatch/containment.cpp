@@ -1,6 +1,6 @@
 // The supervisor of one run (see containment.h). Its code runs in a process
-// forked from a threaded one, so it makes plain system calls only: no
-// allocation, no locks, no stdio.
+// that shares the memory of a threaded one, so it makes plain system calls
+// only: no allocation, no locks, no stdio.
 
 #include "blockbatch/containment.h"
 
@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
@@ -180,8 +181,7 @@ void endAll(const SupervisorPlan& plan, Tally& tally) {
 
 [[noreturn]] void supervise(const SupervisorPlan& plan) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  // The spawner lets its children be reaped unseen; this one waits for its
-  // own.
+  // It waits for its own children.
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   ::sigaction(SIGCHLD, &defaults, nullptr);
@@ -293,22 +293,57 @@ const char* stageText(int stage) {
 }
 
 namespace {
+
 int superviseEntry(void* plan) { supervise(*static_cast<const SupervisorPlan*>(plan)); }
+
+constexpr std::size_t stackBytes = 256 << 10;
+
+// AddressSanitizer's shadow memory and its bookkeeping of stacks do not
+// follow a process that shares this memory on a stack of its own: there the
+// supervisor is a plain fork (slower, and as safe: it makes system calls
+// only).
+#if defined(__SANITIZE_ADDRESS__) || defined(BLOCKBATCH_SUPERVISOR_FORKS)
+constexpr bool shareMemory = false;
+#else
+constexpr bool shareMemory = true;
+#endif
+
 }  // namespace
 
-pid_t startSupervisor(const SupervisorPlan& plan, void* stackTop, bool shareMemory) {
+bool Supervisor::start(const SupervisorPlan& plan) {
   if (!shareMemory) {
     // clone with no stack of its own forks: the child goes on with a copy
     // of this stack.
     long pid = ::syscall(SYS_clone, static_cast<unsigned long>(plan.cloneFlags) | SIGCHLD, nullptr, nullptr,
                          nullptr, nullptr);
     if (pid == 0) supervise(plan);
-    return static_cast<pid_t>(pid);
+    pid_ = static_cast<pid_t>(pid);
+    return pid_ > 0;
   }
-  // Sharing the spawner's memory, nothing is copied, and the supervisor
-  // makes system calls only (its errno is the spawner's, which looks at
-  // errno only right after its own calls fail).
-  return ::clone(superviseEntry, stackTop, plan.cloneFlags | CLONE_VM | SIGCHLD, const_cast<SupervisorPlan*>(&plan));
+  // A guard page below the stack.
+  stackSize_ = stackBytes + 4096;
+  stack_ = ::mmap(nullptr, stackSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack_ == MAP_FAILED) {
+    stack_ = nullptr;
+    return false;
+  }
+  ::mprotect(stack_, 4096, PROT_NONE);
+  pid_ = ::clone(superviseEntry, static_cast<char*>(stack_) + stackSize_, plan.cloneFlags | CLONE_VM | SIGCHLD,
+                 const_cast<SupervisorPlan*>(&plan));
+  return pid_ > 0;
+}
+
+void Supervisor::wait() {
+  if (pid_ <= 0) return;
+  int status = 0;
+  while (::waitpid(pid_, &status, __WALL) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
+Supervisor::~Supervisor() {
+  wait();
+  if (stack_ != nullptr) ::munmap(stack_, stackSize_);
 }
 
 }  // namespace blockbatch

@@ -1,5 +1,5 @@
 #pragma once
-// The supervisor of one run: a process forked from blockbatch that starts
+// The supervisor of one run: a process cloned from blockbatch that starts
 // the program and makes sure that nothing the program starts outlives the
 // run. Where the system allows it the supervisor is the init of a PID
 // namespace of its own, so that its end ends every process of the run
@@ -7,12 +7,18 @@
 // process it adopts. It dies with blockbatch (the parent-death signal), and
 // with it the namespace.
 //
-// Everything the supervisor needs is prepared in its plan before the fork:
-// after forking a threaded process only plain system calls are safe.
+// It shares blockbatch's memory (clone with CLONE_VM, on a stack of its own),
+// so starting it copies no page tables and faults on no page. Everything it
+// needs is prepared in its plan before; it makes plain system calls only and
+// allocates nothing. Its errno is that of the worker thread that started it,
+// which at that time looks at errno only after calls of its own that cannot
+// fail as it makes them (a blocking poll and read with every signal
+// blocked).
 
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace blockbatch {
@@ -73,10 +79,28 @@ struct SupervisorPlan {
   char* const* envp = nullptr;
 };
 
-// Starts the supervisor with plan.cloneFlags (in the spawner, spawner.h) on
-// the stack below stackTop, in the spawner's memory when shareMemory (plan
-// and everything it points to must then stay until the supervisor has
-// ended), else in a copy of it. Returns its pid, or -1 with errno set.
-pid_t startSupervisor(const SupervisorPlan& plan, void* stackTop, bool shareMemory);
+// A started supervisor: its pid, and the memory of its stack when it shares
+// this process's memory. Going away, it waits for the supervisor to have
+// ended (so that the stack is no longer in use) and frees the stack.
+class Supervisor {
+ public:
+  Supervisor() = default;
+  ~Supervisor();
+  Supervisor(const Supervisor&) = delete;
+  Supervisor& operator=(const Supervisor&) = delete;
+
+  // Starts the supervisor with plan.cloneFlags; plan and everything it
+  // points to must stay until it has ended. False with errno set when it
+  // cannot start.
+  bool start(const SupervisorPlan& plan);
+  pid_t pid() const { return pid_; }
+  // Waits for it to end, once.
+  void wait();
+
+ private:
+  pid_t pid_ = -1;
+  void* stack_ = nullptr;
+  std::size_t stackSize_ = 0;
+};
 
 }  // namespace blockbatch

@@ -151,15 +151,11 @@ RunOutcome runProgram(const RunRequest& request, Children& children) {
   plan.envp = environ;
 
   const auto start = std::chrono::steady_clock::now();
-  int supervisor = request.spawner->spawn(plan);
-  if (supervisor < 0) {
+  Supervisor supervisor;
+  if (!supervisor.start(plan)) {
     outcome.setupError = std::string("cannot start the run: ") + std::strerror(errno);
     return outcome;
   }
-  struct PidFd {
-    int fd;
-    ~PidFd() { ::close(fd); }
-  } pidFd{supervisor};
   closeFd(pipes.report[1]);
   closeFd(pipes.control[0]);
   closeFd(pipes.output[1]);
@@ -183,7 +179,8 @@ RunOutcome runProgram(const RunRequest& request, Children& children) {
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) tell(stopWall);
     if (killAt && now >= *killAt) {
-      ::syscall(SYS_pidfd_send_signal, supervisor, SIGKILL, nullptr, 0);
+      // Not reaped yet: the pid is still the supervisor's.
+      ::kill(supervisor.pid(), SIGKILL);
       killAt = now + std::chrono::hours(1);
     }
     auto until = killAt ? *killAt : deadline;
@@ -209,6 +206,7 @@ RunOutcome runProgram(const RunRequest& request, Children& children) {
       reportDone = true;
     }
   }
+  supervisor.wait();
   const auto end = std::chrono::steady_clock::now();
   children.remove(pipes.control[1]);
   if (pipes.output[0] >= 0) {
@@ -249,8 +247,8 @@ RunOutcome runProgram(const RunRequest& request, Children& children) {
   return outcome;
 }
 
-std::string probeIsolation(Spawner& spawner, Isolation isolation, Containment containment,
-                           const std::string& fixedDirectory, int scratchFd, const std::string& scratchPath) {
+std::string probeIsolation(Isolation isolation, Containment containment, const std::string& fixedDirectory,
+                           int scratchFd, const std::string& scratchPath) {
   Pipes pipes;
   if (!pipes.open(false)) return std::string("cannot prepare the trial: ") + std::strerror(errno);
   SupervisorPlan plan = planFor(containment, isolation);
@@ -261,24 +259,24 @@ std::string probeIsolation(Spawner& spawner, Isolation isolation, Containment co
   plan.output = pipes.devNull;
   plan.devNull = pipes.devNull;
   plan.directory = scratchFd;
-  int pidFd = spawner.spawn(plan);
-  if (pidFd < 0) return std::string("clone: ") + std::strerror(errno);
-  ::close(pidFd);
+  Supervisor supervisor;
+  if (!supervisor.start(plan)) return std::string("clone: ") + std::strerror(errno);
   closeFd(pipes.report[1]);
   closeFd(pipes.control[0]);
   Report report;
   readReport(pipes.report[0], report);
+  supervisor.wait();
   if (report.type == Report::failed && report.stage != 0) return failureText(report);
   if (report.type != Report::done) return "the trial run failed";
   return "";
 }
 
-Containment probeContainment(Spawner& spawner, std::string& notes) {
+Containment probeContainment(std::string& notes) {
   int scratch = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::string why;
   Containment found = Containment::subreaper;
   for (Containment containment : {Containment::pidNamespace, Containment::userPidNamespace}) {
-    why = probeIsolation(spawner, Isolation::none, containment, "", scratch, "/");
+    why = probeIsolation(Isolation::none, containment, "", scratch, "/");
     if (why.empty()) {
       found = containment;
       break;

@@ -1,6 +1,6 @@
 #pragma once
 // Running one program once. Every run has a supervisor of its own, a process
-// forked from blockbatch (containment.h), that starts the program in the
+// cloned from blockbatch (containment.h), that starts the program in the
 // run's directory under the run's limits (limits.h), waits for it, ends every
 // process the run started and reports what it measured. This side starts the
 // supervisor, catches the program's output, keeps the wall-time limit and
@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "blockbatch/options.h"
-#include "blockbatch/spawner.h"
 
 namespace blockbatch {
 
@@ -56,7 +55,6 @@ class Children {
 };
 
 struct RunRequest {
-  Spawner* spawner = nullptr;      // starts the run's supervisor
   std::string program;             // the path executed
   std::vector<std::string> args;   // argv[1...]; argv[0] is program
   int directoryFd = -1;            // the run's directory
@@ -98,11 +96,11 @@ RunOutcome runProgram(const RunRequest& request, Children& children);
 // Tries isolation once in a supervisor, mounting the directory scratchFd
 // (at scratchPath) over
 // fixedDirectory there; empty when it works, otherwise the reason.
-std::string probeIsolation(Spawner& spawner, Isolation isolation, Containment containment,
-                           const std::string& fixedDirectory, int scratchFd, const std::string& scratchPath);
+std::string probeIsolation(Isolation isolation, Containment containment, const std::string& fixedDirectory,
+                           int scratchFd, const std::string& scratchPath);
 
 // The strongest containment this system allows, tried once in a supervisor.
 // notes receives why the stronger ones were refused.
-Containment probeContainment(Spawner& spawner, std::string& notes);
+Containment probeContainment(std::string& notes);
 
 }  // namespace blockbatch
