@@ -310,6 +310,12 @@ std::string Batch::prepareReference() {
   auto found = parsePrograms("blocksolve", SearchPlaces{io_.selfDirectory, io_.path});
   Program blocksolve = std::get<std::vector<Program>>(found).front();
   if (!blocksolve.missing.empty()) {
+    // Not found by its name: the blocksolve the user named among the
+    // programs, if any, is the one there is.
+    for (std::size_t i = 0; i < programs_.size() && !referenceIndex_; ++i) {
+      if (programs_[i].kind == Kind::blocksolve && programs_[i].missing.empty()) referenceIndex_ = i;
+    }
+    if (referenceIndex_) return "";
     referenceProblem_ = "no reference to judge NO: " + blocksolve.missing;
     io_.err << "blockbatch: " << referenceProblem_ << "\n";
     return "";
