@@ -335,6 +335,17 @@ TEST(BlockbatchProgram, FindsNamedProgramsNextToItself) {
                                       t + "|blockset|not run|-|" + missing}));
   EXPECT_EQ(result.err, "blockbatch: no reference to judge NO: blocksolve not found next to blockbatch (" +
                             (dir / "bin").string() + ") or on PATH\nblockbatch: " + missing + "\n");
+
+  // A blocksolve found by no name but named among the programs judges NO.
+  options.args = batchrun::memoryOption();
+  for (std::string arg : {std::string("--programs"), "blockrun,blocksolve=" + std::string(BLOCKSOLVE_PATH), t}) {
+    options.args.push_back(arg);
+  }
+  result = testsupport::run(dir / "bin/blockbatch", options);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(tableRows(result.out),
+            (std::vector<std::string>{t + "|blockrun|wrong NO|-", t + "|blocksolve|accepted|1"}));
+  EXPECT_EQ(result.err, "");
 }
 
 TEST(BlockbatchProgram, UsageErrors) {
