@@ -1,86 +1,49 @@
+// The batch: sets up the runs (the batch's directory, the containment, the
+// sandbox, blockcomb's directory, the reference, the output files), then
+// runs the jobs on worker threads (one job is one program on one task) and
+// shows the rows of each task, judged, as soon as all of them are in.
+
 #include "blockbatch/batch.h"
 
 #include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
-#include <cmath>
-#include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <ostream>
 #include <set>
 #include <thread>
 
 #include "block_version.h"
+#include "blockbatch/lockedrun.h"
+#include "blockbatch/merge.h"
+#include "blockbatch/options.h"
+#include "blockbatch/output.h"
 #include "blockbatch/programs.h"
 #include "blockbatch/report.h"
+#include "blockbatch/ring.h"
+#include "blockbatch/rundir.h"
 #include "blockbatch/runner.h"
+#include "blockbatch/sandbox.h"
+#include "blockbatch/signals.h"
 #include "blockbatch/tasks.h"
-#include "lib/checker.h"
+#include "blockbatch/verdicts.h"
 #include "lib/outputfile.h"
-#include "lib/tasktext.h"
 
 namespace blockbatch {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* usageText =
-    "Usage: blockbatch [options] TASK...\n"
-    "Runs block field solvers over many tasks in parallel and checks every answer.\n"
-    "A TASK is a task file, or a directory searched for files named *.in\n"
-    "(BLOCK.IN among them). One row per task and program goes to standard\n"
-    "output in task order, then a summary per program and the tasks on which\n"
-    "one program answers NO where another gives a valid answer.\n"
-    "\n"
-    "Options:\n"
-    "  --programs LIST       comma-separated: blockrun, blockcomb, blockset,\n"
-    "                        blocksolve (the default is all four, found next to\n"
-    "                        blockbatch or on PATH), a path to a program, or\n"
-    "                        KIND=PATH to run PATH as KIND\n"
-    "  --time-limit SECONDS  wall time for each run (default 10)\n"
-    "  --jobs N              runs at once (default: the number of cores)\n"
-    "  --blockcomb-dir DIR   the fixed directory of the blockcomb given (default\n"
-    "                        the one blockcomb was built with)\n"
-    "  --blockcomb-isolation WAY\n"
-    "                        auto (the default), mount-namespace, user-namespace\n"
-    "                        or lock: how runs of blockcomb keep apart\n"
-    "  --csv FILE            write the rows as CSV to FILE\n"
-    "  --json FILE           write the rows, the summary and the disagreements\n"
-    "                        as JSON to FILE\n"
-    "  --keep DIR            keep every BLOCK.OUT in DIR\n"
-    "  --help                show this help and exit\n"
-    "  --version             show the version and exit\n"
-    "\n"
-    "Exit status: 0 no answer is faulty, 1 some answer is faulty, 2 usage error\n"
-    "or a batch that cannot be set up.\n";
-
-constexpr std::size_t maxTaskBytes = 16u << 20;
-
-struct Options {
-  std::optional<std::string> programs;
-  double timeLimit = 10;
-  unsigned jobs = 0;
-  std::optional<std::string> blockcombDir;
-  std::string isolation = "auto";
-  std::optional<std::string> csv, json, keep;
-  std::vector<std::string> operands;
-};
 
 unsigned coreCount() {
   cpu_set_t set;
@@ -91,135 +54,6 @@ unsigned coreCount() {
   unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? cores : 1;
 }
-
-std::optional<double> parseSeconds(const std::string& text) {
-  double seconds = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
-  if (error != std::errc() || stop != end || !std::isfinite(seconds) || seconds <= 0 || seconds > 1e6) {
-    return std::nullopt;
-  }
-  return seconds;
-}
-
-std::optional<unsigned> parseJobs(const std::string& text) {
-  unsigned jobs = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, jobs);
-  if (error != std::errc() || stop != end || jobs < 1 || jobs > 1024) return std::nullopt;
-  return jobs;
-}
-
-// Parses args; a usage error comes back as its message.
-std::variant<Options, std::string> parseArgs(const std::vector<std::string>& args, bool& help, bool& version) {
-  Options options;
-  bool onlyOperands = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (onlyOperands || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      onlyOperands = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      help = true;
-      return options;
-    }
-    if (arg == "--version") {
-      version = true;
-      return options;
-    }
-    std::string name = arg;
-    std::optional<std::string> value;
-    if (std::size_t equals = arg.find('='); equals != std::string::npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-    }
-    static const std::set<std::string> withValue = {"--programs", "--time-limit", "--jobs", "--blockcomb-dir",
-                                                    "--blockcomb-isolation", "--csv", "--json", "--keep"};
-    if (!withValue.contains(name)) return "unknown option '" + arg + "'";
-    if (!value) {
-      if (i + 1 == args.size()) return "option '" + name + "' needs a value";
-      value = args[++i];
-    }
-    if (value->empty()) return "option '" + name + "' needs a value";
-    if (name == "--programs") {
-      options.programs = *value;
-    } else if (name == "--time-limit") {
-      auto seconds = parseSeconds(*value);
-      if (!seconds) return "--time-limit takes a number of seconds above 0, such as 10 or 0.5, not '" + *value + "'";
-      options.timeLimit = *seconds;
-    } else if (name == "--jobs") {
-      auto jobs = parseJobs(*value);
-      if (!jobs) return "--jobs takes a number from 1 to 1024, not '" + *value + "'";
-      options.jobs = *jobs;
-    } else if (name == "--blockcomb-dir") {
-      options.blockcombDir = *value;
-    } else if (name == "--blockcomb-isolation") {
-      if (*value != "auto" && *value != "mount-namespace" && *value != "user-namespace" && *value != "lock") {
-        return "--blockcomb-isolation takes auto, mount-namespace, user-namespace or lock, not '" + *value + "'";
-      }
-      options.isolation = *value;
-    } else if (name == "--csv") {
-      options.csv = *value;
-    } else if (name == "--json") {
-      options.json = *value;
-    } else {
-      options.keep = *value;
-    }
-  }
-  return options;
-}
-
-// A file that grows as rows come and is read back in one piece at the end;
-// it lives in the temporary directory, unlinked, so rows never pile up in
-// memory.
-class Spool {
- public:
-  Spool() : file_(std::tmpfile()) {}
-  ~Spool() {
-    if (mapped_ != nullptr) ::munmap(mapped_, mappedSize_);
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  Spool(const Spool&) = delete;
-  Spool& operator=(const Spool&) = delete;
-
-  bool ok() const { return file_ != nullptr && !failed_; }
-  void append(std::string_view bytes) {
-    if (bytes.empty() || file_ == nullptr) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
-  }
-  // The whole content; empty when it cannot be mapped (ok() is then false).
-  std::string_view bytes() {
-    if (file_ == nullptr || std::fflush(file_) != 0) {
-      failed_ = true;
-      return {};
-    }
-    struct stat status {};
-    if (::fstat(fileno(file_), &status) != 0) {
-      failed_ = true;
-      return {};
-    }
-    if (status.st_size == 0) return {};
-    mappedSize_ = static_cast<std::size_t>(status.st_size);
-    void* mapped = ::mmap(nullptr, mappedSize_, PROT_READ, MAP_PRIVATE, fileno(file_), 0);
-    if (mapped == MAP_FAILED) {
-      failed_ = true;
-      return {};
-    }
-    mapped_ = mapped;
-    return {static_cast<const char*>(mapped), mappedSize_};
-  }
-
- private:
-  std::FILE* file_;
-  bool failed_ = false;
-  void* mapped_ = nullptr;
-  std::size_t mappedSize_ = 0;
-};
 
 // The identity of the files a batch reads, so that no output lands on one.
 struct FileId {
@@ -234,128 +68,10 @@ std::optional<FileId> fileId(const std::string& path) {
   return FileId{status.st_dev, status.st_ino};
 }
 
-// One task as the runs of its programs share it.
-struct LoadedTask {
-  std::string bytes;
-  lib::Task task;
-  std::string error;  // not empty: the programs are not run (why)
-};
-
 struct TaskSlot {
   std::once_flag once;
   std::shared_ptr<const LoadedTask> loaded;
 };
-
-std::shared_ptr<const LoadedTask> loadTask(const std::string& path) {
-  auto loaded = std::make_shared<LoadedTask>();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    loaded->error = "cannot read " + path + ": " + std::strerror(errno);
-    return loaded;
-  }
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    loaded->error = "cannot read " + path + ": not a regular file";
-    ::close(fd);
-    return loaded;
-  }
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      loaded->error = "cannot read " + path + ": " + std::strerror(errno);
-      break;
-    }
-    if (got == 0) break;
-    loaded->bytes.append(buffer, static_cast<std::size_t>(got));
-    if (loaded->bytes.size() > maxTaskBytes) {
-      loaded->error = path + ": larger than 16 MiB, not a task in the common form";
-      break;
-    }
-  }
-  ::close(fd);
-  if (!loaded->error.empty()) {
-    loaded->bytes.clear();
-    return loaded;
-  }
-  auto task = lib::readTask(loaded->bytes);
-  if (auto* error = std::get_if<lib::TextError>(&task)) {
-    loaded->error = "malformed task: " + lib::describe(*error, path);
-  } else {
-    loaded->task = std::move(std::get<lib::Task>(task));
-  }
-  return loaded;
-}
-
-// Writes bytes to a new file name inside the directory dirFd (or a path when
-// dirFd is AT_FDCWD); the reason on failure.
-std::string createFile(int dirFd, const std::string& name, std::string_view bytes) {
-  int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return std::strerror(errno);
-  while (!bytes.empty()) {
-    ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      std::string why = put < 0 ? std::strerror(errno) : "nothing written";
-      ::close(fd);
-      return why;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  if (::close(fd) != 0) return std::strerror(errno);
-  return "";
-}
-
-AnswerFile readAnswerFile(int dirFd, const std::string& name) {
-  AnswerFile answer;
-  int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) {
-      answer.present = true;
-      answer.error = std::strerror(errno);
-    }
-    return answer;
-  }
-  answer.present = true;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    answer.error = "not a regular file";
-    ::close(fd);
-    return answer;
-  }
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      answer.error = std::strerror(errno);
-      break;
-    }
-    if (got == 0) break;
-    answer.bytes.append(buffer, static_cast<std::size_t>(got));
-    if (answer.bytes.size() > maxAnswerBytes) {
-      answer.tooLarge = true;
-      answer.bytes.clear();
-      break;
-    }
-  }
-  ::close(fd);
-  return answer;
-}
-
-// Removes a run's directory with whatever the program left in it.
-void removeTree(const std::string& path) {
-  std::error_code ignored;
-  for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
-       it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-  }
-  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(path, ignored);
-}
 
 // The relative path under the keep directory that mirrors a task's path.
 std::string mirrored(const std::string& task) {
@@ -374,79 +90,130 @@ std::string mirrored(const std::string& task) {
   return result;
 }
 
-std::string joinNames(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
-std::string jsonList(const std::vector<std::string>& names) {
-  std::string text = "[";
-  for (const std::string& name : names) text += (text.size() > 1 ? ", " : "") + jsonString(name);
-  return text + "]";
-}
-
 class Batch {
  public:
   Batch(const Options& options, const Surroundings& io, std::vector<Program> programs,
-        std::vector<std::string> tasks)
+        std::vector<TaskEntry> tasks)
       : options_(options), io_(io), programs_(std::move(programs)), tasks_(std::move(tasks)) {}
 
   int run();
+  void setShard(std::size_t first, std::size_t total) {
+    shardFirst_ = first;
+    totalTasks_ = total;
+  }
 
  private:
-  // Everything that goes wrong before the first run is a usage error.
+  // Everything that goes wrong before the first run is a set-up error.
   int setupError(const std::string& message) {
     io_.err << "blockbatch: " << message << "\n";
     return usage;
   }
+  std::string prepareRuns();
+  std::string prepareSandbox();
   std::string prepareBlockcomb();
+  std::string prepareReference();
   std::string prepareOutputs();
   void worker();
-  Row runJob(std::size_t job, const std::string& taskPath, const LoadedTask& task, const Program& program);
-  void runInDirectory(const std::string& directory, const LoadedTask& task, const Program& program,
-                      RunOutcome& outcome, AnswerFile& answer);
-  void runUnderLock(const std::string& directory, const LoadedTask& task, const Program& program,
-                    RunOutcome& outcome, AnswerFile& answer);
+  Row runJob(const TaskEntry& entry, const LoadedTask& task, const Program& program);
   void keep(const std::string& taskPath, const Program& program, const AnswerFile& answer, Row& row);
-  void emit(std::vector<Row>& rows);
-  void endTask();
+  void showTask(std::vector<Row> rows, Output& output);
+  void note(const std::string& text);
   void showProgress(bool force);
   void clearProgress();
-  std::string finish();
 
   const Options& options_;
   const Surroundings& io_;
   std::vector<Program> programs_;
-  std::vector<std::string> tasks_;
+  std::vector<TaskEntry> tasks_;
+  std::size_t shardFirst_ = 0, totalTasks_ = 0;
   std::set<FileId> inputs_;
+  Settings settings_;
 
-  std::string temporary_;  // the batch's own directory for the runs
+  BatchDirectory directory_;
+  unsigned jobs_ = 1;
+  Containment containment_ = Containment::subreaper;
+  std::string bwrap_;
   std::string blockcombDir_;
   Isolation isolation_ = Isolation::none;
   std::string blockcombProblem_;  // not empty: blockcomb's rows say this
-  std::string isolationNote_;     // for the summary
-  std::mutex blockcombMutex_;
-
-  std::unique_ptr<Table> table_;
-  std::unique_ptr<Spool> csv_, json_, disagreementText_, disagreementJson_;
-  std::int64_t disagreements_ = 0;
-  std::vector<Tally> tallies_;
-  std::vector<Row> taskRows_;  // the rows of the task being written
+  std::unique_ptr<LockedDirectory> locked_;
+  // The program that judges NO answers when there are no jury answers:
+  // programs_[referenceIndex_], or reference_ run as a job of its own.
+  std::optional<std::size_t> referenceIndex_;
+  std::optional<Program> reference_;
+  std::string referenceProblem_;
+  std::size_t perTask_ = 0;
 
   Children children_;
-  std::mutex mutex_;
-  std::condition_variable workAvailable_, resultReady_;
-  std::size_t total_ = 0, window_ = 0, nextJob_ = 0, written_ = 0;
-  std::vector<std::optional<Row>> ring_;
+  std::unique_ptr<ResultRing> ring_;
+  std::mutex slotsMutex_;
   std::map<std::size_t, std::shared_ptr<TaskSlot>> slots_;
-  bool stop_ = false;
+  std::map<std::size_t, Existence> juries_;  // with --answers: the jury's word on each task
+  std::size_t shownTasks_ = 0;
+  std::mutex notesMutex_;
+  std::string notes_;
   std::atomic<int> interrupted_{0};
-  std::atomic<std::int64_t> done_{0}, faulty_{0}, failed_{0};
+  std::atomic<std::int64_t> done_{0}, wrong_{0}, failed_{0};
   std::chrono::steady_clock::time_point start_, lastProgress_;
   bool progressShown_ = false;
-  bool anyFaulty_ = false;
 };
+
+void Batch::note(const std::string& text) {
+  if (text.empty()) return;
+  std::lock_guard lock(notesMutex_);
+  notes_ += text;
+}
+
+// The batch's own directory, checked by making a run's directory and a
+// BLOCK.IN in it: a full or unusable temporary directory stops the batch
+// before the first run.
+std::string Batch::prepareRuns() {
+  jobs_ = options_.jobs > 0 ? options_.jobs : coreCount();
+  std::string notes;
+  std::string why = directory_.create(io_.temporaryDirectory, notes);
+  io_.err << notes;
+  if (!why.empty()) return why;
+  RunDirectory trial;
+  if (std::string failure = makeRunDirectory(directory_, trial); !failure.empty()) return failure;
+  std::string written = createFile(trial.fd, "BLOCK.IN", std::string(4096, ' '));
+  RunFiles ignored;
+  removeRunDirectory(directory_, trial, ignored);
+  if (!written.empty()) return "cannot write in the temporary directory " + io_.temporaryDirectory + ": " + written;
+  if (options_.containment == ContainmentChoice::subreaper) return "";
+  std::string refused;
+  containment_ = probeContainment(refused);
+  if (options_.containment == ContainmentChoice::pidNamespace && containment_ == Containment::subreaper) {
+    return "--containment=pid-namespace: no PID namespace here (" + refused + ")";
+  }
+  return "";
+}
+
+std::string Batch::prepareSandbox() {
+  if (!options_.sandbox) return "";
+  bwrap_ = findBwrap(io_.path);
+  if (bwrap_.empty()) return sandboxMissing();
+  // A trial run of true in the sandbox, the way every run is made.
+  std::string program = ::access("/bin/true", X_OK) == 0 ? "/bin/true" : "/usr/bin/true";
+  RunDirectory trial;
+  if (std::string failure = makeRunDirectory(directory_, trial); !failure.empty()) return failure;
+  RunRequest request;
+  request.program = program;
+  request.directoryFd = trial.fd;
+  request.directory = trial.path;
+  request.containment = containment_;
+  request.limits = options_.limits;
+  request.limits.wallSeconds = std::min(request.limits.wallSeconds, 30.0);
+  request.sandbox = sandboxCommand(bwrap_, trial.path, program, std::nullopt);
+  RunOutcome outcome = runProgram(request, children_);
+  RunFiles ignored;
+  removeRunDirectory(directory_, trial, ignored);
+  if (!outcome.setupError.empty()) return sandboxRefused(outcome.setupError);
+  if (outcome.ending != Ending::exited || outcome.exitStatus != 0) {
+    std::string why = messageOf(outcome.output);
+    return sandboxRefused(why.empty() ? "its trial run failed" : why);
+  }
+  return "";
+}
 
 std::string Batch::prepareBlockcomb() {
   bool wanted = false;
@@ -457,6 +224,7 @@ std::string Batch::prepareBlockcomb() {
     fs::path absolute = fs::absolute(blockcombDir_, ignored);
     if (!absolute.empty()) blockcombDir_ = absolute.string();
   }
+  settings_.blockcombDir = blockcombDir_;
   if (!wanted) return "";
   struct stat status {};
   const bool exists = ::stat(blockcombDir_.c_str(), &status) == 0;
@@ -464,53 +232,108 @@ std::string Batch::prepareBlockcomb() {
     blockcombProblem_ = "blockcomb's directory " + blockcombDir_ +
                         (exists ? " is not a directory" : " does not exist") +
                         "; create it (mkdir -p " + blockcombDir_ + ") or name another with --blockcomb-dir";
-    isolationNote_ = "blockcomb: not run, " + blockcombDir_ + " is missing";
+    settings_.isolationNote = "blockcomb: not run, " + blockcombDir_ + " is missing";
     return "";
   }
-  std::string scratch = temporary_ + "/probe";
-  if (::mkdir(scratch.c_str(), 0700) != 0) return "cannot create " + scratch + ": " + std::strerror(errno);
+  if (options_.sandbox) {
+    // bwrap binds each run's directory over the fixed one.
+    isolation_ = Isolation::mountNamespace;
+    settings_.isolation = "sandbox";
+    settings_.isolationNote = "blockcomb: runs in parallel, each with its own directory bound over " + blockcombDir_ +
+                              " (bwrap)";
+    return "";
+  }
+  RunDirectory scratch;
+  if (std::string failure = makeRunDirectory(directory_, scratch); !failure.empty()) return failure;
   std::string reason;
   auto tryIsolation = [&](Isolation isolation) {
-    std::string why = probeIsolation(isolation, blockcombDir_, scratch);
+    std::string why = probeIsolation(isolation, containment_, blockcombDir_, scratch.fd, scratch.path);
     if (why.empty()) isolation_ = isolation;
     if (!reason.empty() && !why.empty()) reason += "; ";
     reason += why;
     return why.empty();
   };
-  const std::string& way = options_.isolation;
-  if (way == "mount-namespace" && !tryIsolation(Isolation::mountNamespace)) {
-    return "--blockcomb-isolation=mount-namespace: no private mount namespace here (" + reason + ")";
+  std::string problem;
+  switch (options_.isolation) {
+    case IsolationChoice::mountNamespace:
+      if (!tryIsolation(Isolation::mountNamespace)) {
+        problem = "--blockcomb-isolation=mount-namespace: no private mount namespace here (" + reason + ")";
+      }
+      break;
+    case IsolationChoice::userNamespace:
+      if (!tryIsolation(Isolation::userNamespace)) {
+        problem = "--blockcomb-isolation=user-namespace: no private user and mount namespace here (" + reason + ")";
+      }
+      break;
+    case IsolationChoice::automatic:
+      if (!tryIsolation(Isolation::mountNamespace) && !tryIsolation(Isolation::userNamespace)) {
+        isolation_ = Isolation::lock;
+      }
+      break;
+    case IsolationChoice::lock:
+      isolation_ = Isolation::lock;
+      reason = "--blockcomb-isolation=lock";
+      break;
   }
-  if (way == "user-namespace" && !tryIsolation(Isolation::userNamespace)) {
-    return "--blockcomb-isolation=user-namespace: no private user and mount namespace here (" + reason + ")";
-  }
-  if (way == "auto" && !tryIsolation(Isolation::mountNamespace) && !tryIsolation(Isolation::userNamespace)) {
-    isolation_ = Isolation::lock;
-  }
-  if (way == "lock") {
-    isolation_ = Isolation::lock;
-    reason = "--blockcomb-isolation=lock";
-  }
-  ::rmdir(scratch.c_str());
+  RunFiles ignored;
+  removeRunDirectory(directory_, scratch, ignored);
+  if (!problem.empty()) return problem;
+  settings_.isolation = isolationName(isolation_);
   switch (isolation_) {
     case Isolation::mountNamespace:
-      isolationNote_ = "blockcomb: runs in parallel, each with an empty directory of its own over " + blockcombDir_ +
-                       " (private mount namespace)";
+      settings_.isolationNote = "blockcomb: runs in parallel, each with an empty directory of its own over " +
+                                blockcombDir_ + " (private mount namespace)";
       break;
     case Isolation::userNamespace:
-      isolationNote_ = "blockcomb: runs in parallel, each with an empty directory of its own over " + blockcombDir_ +
-                       " (private user and mount namespace)";
+      settings_.isolationNote = "blockcomb: runs in parallel, each with an empty directory of its own over " +
+                                blockcombDir_ + " (private user and mount namespace)";
       break;
     default:
-      isolationNote_ = "blockcomb: one run at a time under a lock on " + blockcombDir_ + " (" + reason + ")";
+      settings_.isolationNote = "blockcomb: one run at a time under a lock on " + blockcombDir_ + " (" + reason + ")";
+      locked_ = std::make_unique<LockedDirectory>(blockcombDir_);
       break;
   }
   return "";
 }
 
+std::string Batch::prepareReference() {
+  perTask_ = programs_.size();
+  if (options_.answers) {
+    settings_.reference = "answers";
+    struct stat status {};
+    if (::stat(options_.answers->c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      return "--answers " + *options_.answers + ": not a directory";
+    }
+    return "";
+  }
+  settings_.reference = "blocksolve";
+  auto found = parsePrograms("blocksolve", SearchPlaces{io_.selfDirectory, io_.path});
+  Program blocksolve = std::get<std::vector<Program>>(found).front();
+  if (!blocksolve.missing.empty()) {
+    // Not found by its name: the blocksolve the user named among the
+    // programs, if any, is the one there is.
+    for (std::size_t i = 0; i < programs_.size() && !referenceIndex_; ++i) {
+      if (programs_[i].kind == Kind::blocksolve && programs_[i].missing.empty()) referenceIndex_ = i;
+    }
+    if (referenceIndex_) return "";
+    referenceProblem_ = "no reference to judge NO: " + blocksolve.missing;
+    io_.err << "blockbatch: " << referenceProblem_ << "\n";
+    return "";
+  }
+  for (std::size_t i = 0; i < programs_.size(); ++i) {
+    if (programs_[i].kind == Kind::blocksolve && programs_[i].path == blocksolve.path) referenceIndex_ = i;
+  }
+  if (!referenceIndex_) {
+    blocksolve.label = "blocksolve (reference)";
+    reference_ = blocksolve;
+    ++perTask_;
+  }
+  return "";
+}
+
 std::string Batch::prepareOutputs() {
-  for (const std::string& task : tasks_) {
-    if (auto id = fileId(task)) inputs_.insert(*id);
+  for (const TaskEntry& task : tasks_) {
+    if (auto id = fileId(task.path)) inputs_.insert(*id);
   }
   for (const Program& program : programs_) {
     if (!program.path.empty()) {
@@ -547,99 +370,7 @@ std::string Batch::prepareOutputs() {
              (error ? ": " + error.message() : std::string(""));
     }
   }
-  if (options_.csv) {
-    csv_ = std::make_unique<Spool>();
-    csv_->append(csvHeader());
-  }
-  if (options_.json) {
-    json_ = std::make_unique<Spool>();
-    disagreementJson_ = std::make_unique<Spool>();
-    std::string head = "{\n  \"blockbatch\": \"" BLOCK_VERSION "\",\n  \"time_limit\": " +
-                       std::to_string(options_.timeLimit) + ",\n  \"blockcomb\": {\"directory\": " +
-                       jsonString(blockcombDir_) + ", \"isolation\": " +
-                       (isolation_ == Isolation::none ? std::string("null")
-                                                      : "\"" + std::string(isolationName(isolation_)) + "\"") +
-                       "},\n  \"rows\": [";
-    json_->append(head);
-  }
-  disagreementText_ = std::make_unique<Spool>();
-  for (Spool* spool : {csv_.get(), json_.get(), disagreementText_.get(), disagreementJson_.get()}) {
-    if (spool != nullptr && !spool->ok()) return std::string("cannot create a temporary file: ") + std::strerror(errno);
-  }
   return "";
-}
-
-void Batch::runInDirectory(const std::string& directory, const LoadedTask& task, const Program& program,
-                           RunOutcome& outcome, AnswerFile& answer) {
-  if (std::string why = createFile(AT_FDCWD, directory + "/BLOCK.IN", task.bytes); !why.empty()) {
-    outcome.setupError = "cannot write " + directory + "/BLOCK.IN: " + why;
-    return;
-  }
-  RunRequest request;
-  request.program = program.path;
-  if (program.kind == Kind::blocksolve) request.args = {"BLOCK.IN", "BLOCK.OUT"};
-  request.directory = directory;
-  request.timeLimit = options_.timeLimit;
-  if (program.kind == Kind::blockcomb) {
-    request.isolation = isolation_;
-    request.fixedDirectory = blockcombDir_;
-  }
-  outcome = runProgram(request, children_);
-  if (outcome.setupError.empty()) answer = readAnswerFile(AT_FDCWD, directory + "/BLOCK.OUT");
-}
-
-void Batch::runUnderLock(const std::string& directory, const LoadedTask& task, const Program& program,
-                         RunOutcome& outcome, AnswerFile& answer) {
-  // One run of this batch at a time, and the directory's flock keeps other
-  // batches (and anyone who takes the same lock) out.
-  std::lock_guard turn(blockcombMutex_);
-  if (children_.stopping()) {
-    outcome.setupError = "interrupted";
-    return;
-  }
-  int dirFd = ::open(blockcombDir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) {
-    outcome.setupError = "cannot open " + blockcombDir_ + ": " + std::strerror(errno);
-    return;
-  }
-  while (::flock(dirFd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      outcome.setupError = "cannot lock " + blockcombDir_ + ": " + std::strerror(errno);
-      ::close(dirFd);
-      return;
-    }
-    if (children_.stopping()) {
-      outcome.setupError = "interrupted";
-      ::close(dirFd);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  for (const char* name : {"BLOCK.IN", "BLOCK.OUT"}) {
-    struct stat status {};
-    if (::fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
-      outcome.setupError = blockcombDir_ + " already holds " + name +
-                           ", which blockbatch does not touch; blockcomb runs once it is gone";
-      ::close(dirFd);
-      return;
-    }
-  }
-  if (std::string why = createFile(dirFd, "BLOCK.IN", task.bytes); !why.empty()) {
-    outcome.setupError = "cannot write " + blockcombDir_ + "/BLOCK.IN: " + why;
-    ::close(dirFd);
-    return;
-  }
-  RunRequest request;
-  request.program = program.path;
-  request.directory = directory;
-  request.timeLimit = options_.timeLimit;
-  outcome = runProgram(request, children_);
-  if (outcome.setupError.empty()) answer = readAnswerFile(dirFd, "BLOCK.OUT");
-  // Both files are this run's: BLOCK.IN was created here, BLOCK.OUT by
-  // blockcomb while the directory held no other.
-  ::unlinkat(dirFd, "BLOCK.OUT", 0);
-  ::unlinkat(dirFd, "BLOCK.IN", 0);
-  ::close(dirFd);
 }
 
 void Batch::keep(const std::string& taskPath, const Program& program, const AnswerFile& answer, Row& row) {
@@ -660,75 +391,101 @@ void Batch::keep(const std::string& taskPath, const Program& program, const Answ
   if (!why.empty()) row.note += (row.note.empty() ? "" : "; ") + std::string("BLOCK.OUT not kept: ") + why;
 }
 
-Row Batch::runJob(std::size_t job, const std::string& taskPath, const LoadedTask& task, const Program& program) {
+Row Batch::runJob(const TaskEntry& entry, const LoadedTask& task, const Program& program) {
   Row row;
-  row.task = taskPath;
+  row.task = entry.path;
   row.program = program.label;
-  auto notRun = [&](const std::string& why) {
+  auto notRun = [&](const std::string& why, bool setup) {
     row.verdict = Verdict::notRun;
     row.note = why;
+    row.setupFailure = setup;
     return row;
   };
-  if (!program.missing.empty()) return notRun(program.missing);
-  if (!task.error.empty()) return notRun(task.error);
-  if (program.kind == Kind::blockcomb && !blockcombProblem_.empty()) return notRun(blockcombProblem_);
-  if (children_.stopping()) return notRun("interrupted");
+  if (!program.missing.empty()) return notRun(program.missing, true);
+  if (!task.error.empty()) return notRun(task.error, false);
+  if (program.kind == Kind::blockcomb && !blockcombProblem_.empty()) return notRun(blockcombProblem_, true);
+  if (children_.stopping()) return notRun("interrupted", false);
 
-  std::string directory = temporary_ + "/" + std::to_string(job);
-  if (::mkdir(directory.c_str(), 0700) != 0) {
-    return notRun("cannot create " + directory + ": " + std::strerror(errno));
+  RunDirectory directory;
+  if (std::string why = makeRunDirectory(directory_, directory); !why.empty()) return notRun(why, true);
+  const bool isBlockcomb = program.kind == Kind::blockcomb;
+  RunRequest request;
+  request.program = program.path;
+  if (program.kind == Kind::blocksolve) request.args = {"BLOCK.IN", "BLOCK.OUT"};
+  request.directoryFd = directory.fd;
+  request.directory = directory.path;
+  request.containment = containment_;
+  request.limits = options_.limits;
+  if (!bwrap_.empty()) {
+    request.sandbox = sandboxCommand(bwrap_, directory.path, program.path,
+                                     isBlockcomb ? std::optional<std::string>(blockcombDir_) : std::nullopt);
+  } else if (isBlockcomb && isolation_ != Isolation::lock) {
+    request.isolation = isolation_;
+    request.fixedDirectory = blockcombDir_;
   }
   RunOutcome outcome;
   AnswerFile answer;
-  if (program.kind == Kind::blockcomb && isolation_ == Isolation::lock) {
-    runUnderLock(directory, task, program, outcome, answer);
+  // A BLOCK.OUT at the output limit is not read: the limit ended the run.
+  const std::uint64_t answerLimit = options_.limits.outputBytes;
+  if (isBlockcomb && locked_) {
+    std::string notes;
+    locked_->run(task.bytes, [&] { return runProgram(request, children_); }, children_, outcome, answer,
+                 answerLimit, notes);
+    note(notes);
+  } else if (std::string why = createFile(directory.fd, "BLOCK.IN", task.bytes); !why.empty()) {
+    outcome.setupError = "cannot write " + directory.path + "/BLOCK.IN: " + why;
   } else {
-    runInDirectory(directory, task, program, outcome, answer);
+    outcome = runProgram(request, children_);
+    if (outcome.setupError.empty()) answer = readAnswerFile(directory.fd, "BLOCK.OUT", answerLimit);
   }
-  judge(row, program.kind, outcome, answer, task.task);
+  RunFiles files;
+  keep(entry.path, program, answer, row);
+  std::string kept = row.note;
+  removeRunDirectory(directory_, directory, files);
+  judge(row, program.kind, outcome, answer, files, options_.limits, task.task);
+  if (!kept.empty()) row.note += (row.note.empty() ? "" : "; ") + kept;
   // A blockcomb built for another directory finds no files in this one (or
   // writes its answer elsewhere).
-  if (program.kind == Kind::blockcomb && outcome.setupError.empty() && !outcome.timedOut && outcome.signal == 0 &&
-      (row.verdict == Verdict::failed || !answer.present)) {
+  if (isBlockcomb && outcome.setupError.empty() && outcome.ending == Ending::exited &&
+      (row.verdict == Verdict::runtimeError || !answer.present)) {
     row.note += (row.note.empty() ? "" : "; ") + std::string("was this blockcomb built for ") + blockcombDir_ +
                 "? (--blockcomb-dir)";
   }
-  keep(taskPath, program, answer, row);
-  removeTree(directory);
   return row;
 }
 
 void Batch::worker() {
-  const std::size_t programCount = programs_.size();
   for (;;) {
-    std::size_t job;
+    std::optional<std::size_t> job = ring_->take();
+    if (!job) return;
+    const std::size_t taskIndex = *job / perTask_, which = *job % perTask_;
     std::shared_ptr<TaskSlot> slot;
     {
-      std::unique_lock lock(mutex_);
-      workAvailable_.wait(lock, [&] { return stop_ || nextJob_ >= total_ || nextJob_ < written_ + window_; });
-      if (stop_ || nextJob_ >= total_) return;
-      job = nextJob_++;
-      std::size_t taskIndex = job / programCount;
+      std::lock_guard lock(slotsMutex_);
       auto& entry = slots_[taskIndex];
       if (!entry) entry = std::make_shared<TaskSlot>();
       slot = entry;
-      // The last program of a task takes the task out of the table; the runs
+      // The last job of a task takes the task out of the table; the runs
       // still going hold on to it.
-      if (job % programCount == programCount - 1) slots_.erase(taskIndex);
+      if (which == perTask_ - 1) slots_.erase(taskIndex);
     }
-    const std::string& taskPath = tasks_[job / programCount];
-    std::call_once(slot->once, [&] { slot->loaded = loadTask(taskPath); });
-    Row row = runJob(job, taskPath, *slot->loaded, programs_[job % programCount]);
-    ++done_;
-    if (row.verdict == Verdict::faulty) ++faulty_;
-    if (row.verdict == Verdict::failed || row.verdict == Verdict::timeout || row.verdict == Verdict::notRun) {
-      ++failed_;
+    const TaskEntry& entry = tasks_[taskIndex];
+    std::call_once(slot->once, [&] { slot->loaded = loadTask(entry, options_.answers); });
+    const Program& program = which < programs_.size() ? programs_[which] : *reference_;
+    Row row = runJob(entry, *slot->loaded, program);
+    if (options_.answers) {
+      std::lock_guard lock(slotsMutex_);
+      juries_.try_emplace(taskIndex, slot->loaded->jury);
     }
-    {
-      std::lock_guard lock(mutex_);
-      ring_[job % window_] = std::move(row);
+    // The progress line counts the programs' runs, not the reference's.
+    if (which < programs_.size()) {
+      ++done_;
+      if (row.verdict == Verdict::wrongAnswer) ++wrong_;
+      if (row.verdict != Verdict::accepted && row.verdict != Verdict::wrongAnswer && row.verdict != Verdict::no) {
+        ++failed_;
+      }
     }
-    resultReady_.notify_one();
+    ring_->put(*job, std::move(row));
   }
 }
 
@@ -746,205 +503,115 @@ void Batch::showProgress(bool force) {
   lastProgress_ = now;
   double elapsed = std::chrono::duration<double>(now - start_).count();
   io_.err << "\r\033[Kblockbatch: "
-          << progressLine(done_.load(), static_cast<std::int64_t>(total_), faulty_.load(), failed_.load(), elapsed)
+          << progressLine(done_.load(), static_cast<std::int64_t>(tasks_.size() * programs_.size()), wrong_.load(),
+                          failed_.load(), elapsed)
           << std::flush;
   progressShown_ = true;
 }
 
-void Batch::endTask() {
-  std::vector<std::string> noes, answers;
-  for (const Row& row : taskRows_) {
-    if (row.verdict == Verdict::no) noes.push_back(row.program);
-    if (row.verdict == Verdict::valid) answers.push_back(row.program);
-  }
-  if (!noes.empty() && !answers.empty()) {
-    ++disagreements_;
-    const std::string& task = taskRows_.front().task;
-    disagreementText_->append("  " + task + ": NO from " + joinNames(noes) + "; a valid answer from " +
-                              joinNames(answers) + "\n");
-    if (disagreementJson_) {
-      disagreementJson_->append(std::string(disagreements_ > 1 ? ",\n    " : "\n    ") + "{\"task\": " +
-                                jsonString(task) + ", \"no\": " + jsonList(noes) +
-                                ", \"answered\": " + jsonList(answers) + "}");
+// Judges the NO answers of one task against its reference and shows its
+// rows.
+void Batch::showTask(std::vector<Row> rows, Output& output) {
+  Existence reference;
+  const std::size_t taskIndex = shownTasks_++;
+  if (options_.answers) {
+    std::lock_guard lock(slotsMutex_);
+    if (auto found = juries_.find(taskIndex); found != juries_.end()) {
+      reference = found->second;
+      juries_.erase(found);
     }
-  }
-  taskRows_.clear();
-}
-
-void Batch::emit(std::vector<Row>& rows) {
-  std::string text;
-  for (Row& row : rows) {
-    text += table_->row(row);
-    if (csv_) csv_->append(csvRow(row));
-    if (json_) json_->append(std::string(written_ > 0 || &row != &rows.front() ? ",\n    " : "\n    ") + jsonRow(row));
-    anyFaulty_ |= row.verdict == Verdict::faulty;
-    for (Tally& tally : tallies_) {
-      if (tally.program == row.program) tally.add(row);
-    }
-    taskRows_.push_back(std::move(row));
-    if (taskRows_.size() == programs_.size()) endTask();
-  }
-  clearProgress();
-  io_.out << text << std::flush;
-}
-
-// Writes the summary and the files; an error message when a file could not
-// be written.
-std::string Batch::finish() {
-  io_.out << "\n" << summaryTable(tallies_);
-  if (!isolationNote_.empty()) io_.out << isolationNote_ << "\n";
-  io_.out << "\n";
-  if (disagreements_ == 0) {
-    io_.out << "Disagreements (NO where another program answers): none\n";
+  } else if (reference_) {
+    reference = referenceExistence(rows.back());
+    rows.pop_back();
+  } else if (referenceIndex_) {
+    reference = referenceExistence(rows[*referenceIndex_]);
   } else {
-    io_.out << "Disagreements (NO where another program answers): " << disagreements_ << "\n";
-    std::string_view lines = disagreementText_->bytes();
-    io_.out << lines;
+    reference.why = referenceProblem_;
   }
-  io_.out << std::flush;
-
-  std::string problems;
-  auto write = [&](const std::string& file, Spool& spool) {
-    std::string_view bytes = spool.bytes();
-    std::optional<std::string> failure;
-    if (!spool.ok()) {
-      failure = "cannot write " + file + ": the temporary copy failed";
-    } else {
-      failure = lib::writeOutputFile(file, bytes);
-    }
-    if (failure) problems += (problems.empty() ? "" : "\n") + std::string("blockbatch: ") + *failure;
-  };
-  if (csv_) write(*options_.csv, *csv_);
-  if (json_) {
-    std::string tail = std::string(written_ > 0 ? "\n  ],\n" : "],\n") + "  \"summary\": [";
-    for (std::size_t i = 0; i < tallies_.size(); ++i) tail += (i > 0 ? ",\n    " : "\n    ") + jsonTally(tallies_[i]);
-    tail += "\n  ],\n  \"disagreements\": [";
-    json_->append(tail);
-    json_->append(disagreementJson_->bytes());
-    json_->append(disagreements_ > 0 ? "\n  ]\n}\n" : "]\n}\n");
-    if (!disagreementJson_->ok()) json_ = nullptr;
-    if (json_) {
-      write(*options_.json, *json_);
-    } else {
-      problems += (problems.empty() ? "" : "\n") + std::string("blockbatch: cannot write ") + *options_.json +
-                  ": the temporary copy failed";
-    }
-  }
-  return problems;
+  resolveNo(rows, reference);
+  output.addTask(rows);
 }
 
 int Batch::run() {
-  std::error_code error;
-  fs::path temporaryRoot = fs::temp_directory_path(error);
-  if (error) return setupError("the temporary directory (TMPDIR) cannot be used: " + error.message());
-  std::string base = (temporaryRoot / "blockbatch.XXXXXX").string();
-  if (::mkdtemp(base.data()) == nullptr) {
-    return setupError("cannot create a temporary directory in " + temporaryRoot.string() + ": " + std::strerror(errno));
-  }
-  temporary_ = base;
-  struct Cleanup {
-    std::string path;
-    ~Cleanup() { removeTree(path); }
-  } cleanup{temporary_};
-
+  if (std::string why = prepareRuns(); !why.empty()) return setupError(why);
+  if (std::string why = prepareSandbox(); !why.empty()) return setupError(why);
   if (std::string why = prepareBlockcomb(); !why.empty()) return setupError(why);
+  if (std::string why = prepareReference(); !why.empty()) return setupError(why);
   if (std::string why = prepareOutputs(); !why.empty()) return setupError(why);
+  settings_.limits = options_.limits;
+  settings_.sandbox = options_.sandbox;
+  settings_.containment = containmentName(containment_);
+  for (const Program& program : programs_) settings_.programs.push_back(program.label);
+  settings_.shard = options_.shard;
+  settings_.shardFirst = shardFirst_;
+  settings_.totalTasks = totalTasks_;
   for (const Program& program : programs_) {
     if (!program.missing.empty()) io_.err << "blockbatch: " << program.missing << "\n";
-    Tally tally;
-    tally.program = program.label;
-    tallies_.push_back(tally);
   }
   if (!blockcombProblem_.empty()) io_.err << "blockbatch: " << blockcombProblem_ << "\n";
 
   std::size_t taskWidth = 4, programWidth = 7;
-  for (const std::string& task : tasks_) taskWidth = std::max(taskWidth, std::min<std::size_t>(task.size(), 60));
+  for (const TaskEntry& task : tasks_) taskWidth = std::max(taskWidth, std::min<std::size_t>(task.path.size(), 60));
   for (const Program& program : programs_) programWidth = std::max(programWidth, program.label.size());
-  table_ = std::make_unique<Table>(taskWidth, programWidth);
-  io_.out << table_->header() << std::flush;
-
-  const unsigned jobs = options_.jobs > 0 ? options_.jobs : coreCount();
-  total_ = tasks_.size() * programs_.size();
-  window_ = std::max<std::size_t>(256, 64 * static_cast<std::size_t>(jobs));
-  ring_.resize(window_);
-  start_ = std::chrono::steady_clock::now();
-
-  // Signals are waited for by one thread of our own; every other thread,
-  // the workers included, has them blocked.
-  sigset_t signals, previous;
-  sigemptyset(&signals);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
-  std::atomic<bool> finished{false};
-  std::thread watcher;
-  if (io_.handleSignals) {
-    ::pthread_sigmask(SIG_BLOCK, &signals, &previous);
-    watcher = std::thread([&] {
-      timespec wait{0, 100'000'000};
-      while (!finished) {
-        int signal = ::sigtimedwait(&signals, nullptr, &wait);
-        if (signal > 0) {
-          interrupted_ = signal;
-          children_.stopAll();
-          resultReady_.notify_all();
-        }
-      }
-    });
+  Output output(settings_, io_.out, options_.csv, options_.json);
+  if (std::string why = output.open(taskWidth, programWidth); !why.empty()) {
+    return setupError(why + ": " + std::strerror(errno));
   }
 
+  const unsigned jobs = jobs_;
+  const std::size_t total = tasks_.size() * perTask_;
+  ring_ = std::make_unique<ResultRing>(total, std::max<std::size_t>({256, 64 * static_cast<std::size_t>(jobs),
+                                                                     2 * perTask_}));
+  start_ = std::chrono::steady_clock::now();
+  std::optional<SignalWatcher> watcher;
+  if (io_.handleSignals) {
+    watcher.emplace([this](int signal) {
+      interrupted_ = signal;
+      children_.stopAll();
+      ring_->close();
+    });
+  }
   std::vector<std::thread> workers;
-  for (unsigned i = 0; i < std::min<std::size_t>(jobs, total_); ++i) workers.emplace_back([this] { worker(); });
+  for (unsigned i = 0; i < std::min<std::size_t>(jobs, total); ++i) workers.emplace_back([this] { worker(); });
   bool outputFailed = false;
-  while (written_ < total_ && interrupted_ == 0 && !outputFailed) {
-    std::vector<Row> rows;
+  std::size_t shown = 0;
+  while (shown < total && interrupted_ == 0 && !outputFailed) {
+    // Once interrupted, no more rows: a run the interrupt killed would
+    // otherwise be shown as if it had ended by itself.
+    std::vector<Row> rows = ring_->next(perTask_, [this] { return interrupted_ != 0; });
     {
-      std::unique_lock lock(mutex_);
-      resultReady_.wait_for(lock, std::chrono::milliseconds(250),
-                            [&] { return ring_[written_ % window_].has_value() || interrupted_ != 0; });
-      // Once interrupted, no more rows: a run the interrupt killed would
-      // otherwise be shown as if it had ended by itself.
-      if (interrupted_ != 0) break;
-      while (written_ + rows.size() < total_ && ring_[(written_ + rows.size()) % window_].has_value()) {
-        auto& slot = ring_[(written_ + rows.size()) % window_];
-        rows.push_back(std::move(*slot));
-        slot.reset();
+      std::lock_guard lock(notesMutex_);
+      if (!notes_.empty()) {
+        clearProgress();
+        io_.err << notes_ << std::flush;
+        notes_.clear();
       }
     }
     if (!rows.empty()) {
-      std::size_t count = rows.size();
-      emit(rows);
-      {
-        std::lock_guard lock(mutex_);
-        written_ += count;
-      }
-      workAvailable_.notify_all();
+      shown += rows.size();
+      clearProgress();
+      showTask(std::move(rows), output);
       if (!io_.out) outputFailed = true;
     }
     showProgress(rows.empty());
   }
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  workAvailable_.notify_all();
+  ring_->close();
   if (interrupted_ != 0 || outputFailed) children_.stopAll();
   for (std::thread& thread : workers) thread.join();
-  finished = true;
-  if (watcher.joinable()) {
-    watcher.join();
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  }
+  watcher.reset();
   clearProgress();
+  io_.err << notes_;
 
   if (outputFailed) {
     io_.err << "blockbatch: cannot write to standard output\n";
     return usage;
   }
   if (int signal = interrupted_.load(); signal != 0) {
-    io_.err << "blockbatch: interrupted after " << written_ << " of " << total_
+    io_.err << "blockbatch: interrupted after " << output.rowsWritten() << " of " << tasks_.size() * programs_.size()
             << " runs; no CSV or JSON file written\n";
     return 128 + signal;
   }
-  std::string problems = finish();
+  std::string problems = output.finish();
   if (!problems.empty()) {
     io_.err << problems << "\n";
     return usage;
@@ -953,7 +620,7 @@ int Batch::run() {
     io_.err << "blockbatch: cannot write to standard output\n";
     return usage;
   }
-  return anyFaulty_ ? someFaulty : allValid;
+  return exitStatusOf(output);
 }
 
 }  // namespace
@@ -963,18 +630,24 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
     io.err << "blockbatch: " << what << "\nTry 'blockbatch --help' for more information.\n";
     return usage;
   };
-  bool help = false, version = false;
-  auto parsed = parseArgs(args, help, version);
+  auto parsed = parseOptions(args);
   if (auto* message = std::get_if<std::string>(&parsed)) return usageError(*message);
-  if (help) {
-    io.out << usageText;
+  const Options& options = std::get<Options>(parsed);
+  if (options.help) {
+    io.out << usageText();
     return allValid;
   }
-  if (version) {
+  if (options.version) {
     io.out << "blockbatch " << BLOCK_VERSION << "\n";
     return allValid;
   }
-  const Options& options = std::get<Options>(parsed);
+  if (options.merge) {
+    if (options.operands.empty()) return usageError("--merge needs the JSON files of the shards");
+    if (options.shard || options.programs || options.keep || options.answers || options.sandbox) {
+      return usageError("--merge takes only --csv and --json besides the shards' files");
+    }
+    return mergeShards(options, io);
+  }
   if (options.operands.empty()) return usageError("no TASK given");
 
   auto programs = parsePrograms(options.programs.value_or("blockrun,blockcomb,blockset,blocksolve"),
@@ -985,8 +658,11 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
     io.err << "blockbatch: " << *message << "\n";
     return usage;
   }
-  Batch batch(options, io, std::move(std::get<std::vector<Program>>(programs)),
-              std::move(std::get<std::vector<std::string>>(tasks)));
+  auto& all = std::get<std::vector<TaskEntry>>(tasks);
+  std::size_t first = 0, total = all.size();
+  if (options.shard) all = shardOf(std::move(all), *options.shard, first);
+  Batch batch(options, io, std::move(std::get<std::vector<Program>>(programs)), std::move(all));
+  batch.setShard(first, total);
   return batch.run();
 }
 

@@ -37,16 +37,7 @@ std::string findNamed(const std::string& name, const SearchPlaces& places) {
     candidates.push_back(places.selfDirectory + "/" + name);
     candidates.push_back(places.selfDirectory + "/../" + name + "/" + name);
   }
-  std::string path = places.path;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string directory = path.substr(start, end - start);
-    // An empty entry of PATH means the current directory.
-    candidates.push_back((directory.empty() ? "." : directory) + "/" + name);
-    start = end + 1;
-  }
+  for (const std::string& directory : pathDirectories(places.path)) candidates.push_back(directory + "/" + name);
   for (const std::string& candidate : candidates) {
     if (whyNotRunnable(candidate).empty()) return candidate;
   }
@@ -54,6 +45,20 @@ std::string findNamed(const std::string& name, const SearchPlaces& places) {
 }
 
 }  // namespace
+
+std::vector<std::string> pathDirectories(const std::string& path) {
+  std::vector<std::string> directories;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string directory = path.substr(start, end - start);
+    // An empty entry of PATH means the current directory.
+    directories.push_back(directory.empty() ? "." : directory);
+    start = end + 1;
+  }
+  return directories;
+}
 
 const char* kindName(Kind kind) {
   switch (kind) {

@@ -37,6 +37,9 @@ struct SearchPlaces {
   std::string path;  // the value of PATH
 };
 
+// The directories of a PATH value in their order ("." for an empty entry).
+std::vector<std::string> pathDirectories(const std::string& path);
+
 // The programs of a --programs list: comma-separated names (blockrun,
 // blockcomb, blockset, blocksolve), paths (with a "/"; run as the program
 // their base name names, otherwise as "other"), or KIND=PATH. A usage error

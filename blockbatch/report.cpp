@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/checker.h"
 
 namespace blockbatch {
 
@@ -19,11 +18,6 @@ std::string padRight(std::string text, std::size_t width) {
 
 std::string padLeft(const std::string& text, std::size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
-std::string signalName(int signal) {
-  const char* name = ::sigabbrev_np(signal);
-  return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
 }
 
 std::string clock(double seconds) {
@@ -51,12 +45,6 @@ std::string number(std::int64_t value, bool present) { return present ? std::to_
 
 std::string jsonNumber(std::int64_t value, bool present) { return present ? std::to_string(value) : "null"; }
 
-std::string decimal(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", seconds);
-  return text;
-}
-
 // The length of the UTF-8 sequence at the start of text, or 0 when it is not
 // a well-formed one (overlong forms and surrogates included).
 std::size_t utf8Length(std::string_view text) {
@@ -76,30 +64,62 @@ std::size_t utf8Length(std::string_view text) {
 
 }  // namespace
 
+std::string signalName(int signal) {
+  const char* name = ::sigabbrev_np(signal);
+  return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
+std::string decimal(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
 std::string verdictText(const Row& row) {
   switch (row.verdict) {
-    case Verdict::valid: return "answer valid";
-    case Verdict::faulty: return "answer FAULTY";
-    case Verdict::no: return "NO";
-    case Verdict::timeout: return "no answer in time";
-    case Verdict::failed:
-      return row.signal != 0 ? "failed by signal " + std::to_string(row.signal)
-                             : "failed with status " + std::to_string(row.status);
+    case Verdict::accepted: return "accepted";
+    case Verdict::wrongAnswer: return "wrong answer";
+    case Verdict::wrongNo: return "wrong NO";
+    case Verdict::correctNo: return "correct NO";
+    case Verdict::no: return "NO (not judged)";
+    case Verdict::timeWall: return "time limit (wall)";
+    case Verdict::timeCpu: return "time limit (CPU)";
+    case Verdict::memoryLimit: return "memory limit";
+    case Verdict::outputLimit: return "output limit";
+    case Verdict::runtimeError:
+      return row.signal != 0 ? "runtime error (" + signalName(row.signal) + ")"
+                             : "runtime error (status " + std::to_string(row.status) + ")";
     case Verdict::notRun: return "not run";
   }
   return "";
 }
 
+namespace {
+constexpr std::pair<Verdict, const char*> verdictKeys[] = {
+    {Verdict::accepted, "accepted"},         {Verdict::wrongAnswer, "wrong-answer"},
+    {Verdict::wrongNo, "wrong-no"},          {Verdict::correctNo, "correct-no"},
+    {Verdict::no, "no"},                     {Verdict::timeWall, "time-limit-wall"},
+    {Verdict::timeCpu, "time-limit-cpu"},    {Verdict::memoryLimit, "memory-limit"},
+    {Verdict::outputLimit, "output-limit"},  {Verdict::runtimeError, "runtime-error"},
+    {Verdict::notRun, "not-run"},
+};
+}  // namespace
+
 const char* verdictKey(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::valid: return "valid";
-    case Verdict::faulty: return "faulty";
-    case Verdict::no: return "no";
-    case Verdict::timeout: return "timeout";
-    case Verdict::failed: return "failed";
-    case Verdict::notRun: return "not-run";
+  for (const auto& [value, key] : verdictKeys) {
+    if (value == verdict) return key;
   }
   return "";
+}
+
+bool verdictOfKey(std::string_view key, Verdict& verdict) {
+  for (const auto& [value, name] : verdictKeys) {
+    if (key == name) {
+      verdict = value;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string messageOf(std::string_view output) {
@@ -124,51 +144,16 @@ std::string messageOf(std::string_view output) {
   return message;
 }
 
-void judge(Row& row, Kind kind, const RunOutcome& outcome, const AnswerFile& answer, const lib::Task& task) {
-  row.seconds = outcome.seconds;
-  row.status = -1;
-  row.signal = 0;
-  row.blocks = -1;
-  auto set = [&](Verdict verdict, std::string note) {
-    row.verdict = verdict;
-    row.note = std::move(note);
-  };
-  if (!outcome.setupError.empty()) return set(Verdict::notRun, outcome.setupError);
-  if (outcome.timedOut) return set(Verdict::timeout, "killed at the time limit");
-  if (outcome.signal != 0) {
-    row.signal = outcome.signal;
-    std::string message = messageOf(outcome.output);
-    return set(Verdict::failed, signalName(outcome.signal) + (message.empty() ? "" : ": " + message));
-  }
-  row.status = outcome.exitStatus;
-  const std::string status = "exit status " + std::to_string(row.status);
-  Claim claim = claimOf(kind, row.status);
-  if (claim == Claim::failed) return set(Verdict::failed, messageOf(outcome.output));
-  if (claim == Claim::timeLimit) return set(Verdict::timeout, "gave up at its own time limit");
-
-  if (!answer.present) return set(Verdict::faulty, status + " says a result was written, but there is no BLOCK.OUT");
-  if (!answer.error.empty()) return set(Verdict::faulty, "cannot read BLOCK.OUT: " + answer.error);
-  if (answer.tooLarge) return set(Verdict::faulty, "BLOCK.OUT is larger than 64 MiB");
-  // A field of N x N cells holds at most N * N blocks: no more are read.
-  auto parsed = lib::readAnswer(answer.bytes, static_cast<std::int64_t>(task.n) * task.n);
-  if (auto* error = std::get_if<lib::TextError>(&parsed)) {
-    return set(Verdict::faulty, lib::describe(*error, "BLOCK.OUT"));
-  }
-  const lib::Answer& theAnswer = std::get<lib::Answer>(parsed);
-  if (theAnswer.no) {
-    if (claim == Claim::answer) return set(Verdict::faulty, status + " says an answer, but BLOCK.OUT holds NO");
-    return set(Verdict::no, "");
-  }
-  row.blocks = static_cast<std::int64_t>(theAnswer.blocks.size());
-  if (claim == Claim::no) return set(Verdict::faulty, status + " says NO, but BLOCK.OUT holds an answer");
-  std::vector<lib::Fault> faults = lib::findFaults(task, theAnswer, false);
-  if (!faults.empty()) return set(Verdict::faulty, faults.front().message);
-  set(Verdict::valid, "");
-}
-
 std::string formatSeconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f s", seconds);
+  return text;
+}
+
+std::string formatKiB(std::int64_t kib) {
+  if (kib < 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(kib) / 1024);
   return text;
 }
 
@@ -176,29 +161,39 @@ Table::Table(std::size_t taskWidth, std::size_t programWidth)
     : taskWidth_(std::max<std::size_t>(taskWidth, 4)), programWidth_(std::max<std::size_t>(programWidth, 7)) {}
 
 namespace {
-constexpr std::size_t verdictWidth = 22;
+constexpr std::size_t verdictWidth = 24;
 }
 
 std::string Table::header() const {
   return padRight("task", taskWidth_) + "  " + padRight("program", programWidth_) + "  " +
-         padRight("verdict", verdictWidth) + "  " + padLeft("blocks", 6) + "  " + padLeft("time", 10) + "  note\n";
+         padRight("verdict", verdictWidth) + "  " + padLeft("blocks", 6) + "  " + padLeft("time", 9) + "  " +
+         padLeft("cpu", 9) + "  " + padLeft("memory", 10) + "  note\n";
 }
 
 std::string Table::row(const Row& row) const {
+  const bool ran = row.verdict != Verdict::notRun;
   std::string line = padRight(row.task, taskWidth_) + "  " + padRight(row.program, programWidth_) + "  " +
                      padRight(verdictText(row), verdictWidth) + "  " +
                      padLeft(row.blocks >= 0 ? std::to_string(row.blocks) : "-", 6) + "  " +
-                     padLeft(row.verdict == Verdict::notRun ? "-" : formatSeconds(row.seconds), 10);
+                     padLeft(ran ? formatSeconds(row.seconds) : "-", 9) + "  " +
+                     padLeft(ran ? formatSeconds(row.cpuSeconds) : "-", 9) + "  " +
+                     padLeft(ran ? formatKiB(row.peakKiB) : "-", 10);
   if (!row.note.empty()) line += "  " + row.note;
   return line + "\n";
 }
 
-std::string csvHeader() { return "task,program,verdict,status,signal,blocks,seconds,note\r\n"; }
+std::string csvHeader() { return "task,program,verdict,status,signal,blocks,seconds,cpu_seconds,peak_kib,note\r\n"; }
 
 std::string csvRow(const Row& row) {
   return csvField(row.task) + "," + csvField(row.program) + "," + verdictKey(row.verdict) + "," +
          number(row.status, row.status >= 0) + "," + number(row.signal, row.signal != 0) + "," +
-         number(row.blocks, row.blocks >= 0) + "," + decimal(row.seconds) + "," + csvField(row.note) + "\r\n";
+         number(row.blocks, row.blocks >= 0) + "," + decimal(row.seconds) + "," + decimal(row.cpuSeconds) + "," +
+         number(row.peakKiB, row.peakKiB >= 0) + "," + csvField(row.note) + "\r\n";
+}
+
+std::string csvScore(const Tally& tally) {
+  return "," + csvField(tally.program) + ",score,,,,,,," + std::to_string(tally.score()) + "/" +
+         std::to_string(tally.runs) + "\r\n";
 }
 
 std::string jsonString(std::string_view text) {
@@ -236,17 +231,23 @@ std::string jsonRow(const Row& row) {
          verdictKey(row.verdict) + "\", \"status\": " + jsonNumber(row.status, row.status >= 0) +
          ", \"signal\": " + jsonNumber(row.signal, row.signal != 0) +
          ", \"blocks\": " + jsonNumber(row.blocks, row.blocks >= 0) + ", \"seconds\": " + decimal(row.seconds) +
-         ", \"note\": " + jsonString(row.note) + "}";
+         ", \"cpu_seconds\": " + decimal(row.cpuSeconds) + ", \"peak_kib\": " + jsonNumber(row.peakKiB, row.peakKiB >= 0) +
+         ", \"setup_failure\": " + (row.setupFailure ? "true" : "false") + ", \"note\": " + jsonString(row.note) + "}";
 }
 
 void Tally::add(const Row& row) {
   ++runs;
   switch (row.verdict) {
-    case Verdict::valid: ++valid; break;
-    case Verdict::faulty: ++faulty; break;
+    case Verdict::accepted: ++accepted; break;
+    case Verdict::wrongAnswer: ++wrongAnswer; break;
+    case Verdict::wrongNo: ++wrongNo; break;
+    case Verdict::correctNo: ++correctNo; break;
     case Verdict::no: ++no; break;
-    case Verdict::timeout: ++timeouts; break;
-    case Verdict::failed: ++failed; break;
+    case Verdict::timeWall:
+    case Verdict::timeCpu: ++timeLimit; break;
+    case Verdict::memoryLimit: ++memoryLimit; break;
+    case Verdict::outputLimit: ++outputLimit; break;
+    case Verdict::runtimeError: ++runtimeError; break;
     case Verdict::notRun: ++notRun; return;
   }
   totalSeconds += row.seconds;
@@ -259,16 +260,23 @@ void Tally::add(const Row& row) {
 std::string summaryTable(const std::vector<Tally>& tallies) {
   std::size_t width = 7;
   for (const Tally& tally : tallies) width = std::max(width, tally.program.size());
-  const char* heads[] = {"runs", "answers", "valid", "FAULTY", "NO", "time-outs", "failed", "not run"};
-  std::string text = padRight("program", width);
-  for (const char* head : heads) text += "  " + padLeft(head, std::max<std::size_t>(std::strlen(head), 5));
+  std::size_t scoreWidth = 5;
+  for (const Tally& tally : tallies) {
+    scoreWidth = std::max(scoreWidth, std::to_string(tally.score()).size() + 1 + std::to_string(tally.runs).size());
+  }
+  const char* heads[] = {"accepted", "wrong", "wrong NO", "correct NO", "NO?", "time", "memory", "output",
+                         "runtime", "not run"};
+  std::string text = padRight("program", width) + "  " + padLeft("score", scoreWidth);
+  for (const char* head : heads) text += "  " + padLeft(head, std::max<std::size_t>(std::strlen(head), 3));
   text += "  " + padLeft("total", 10) + "  " + padLeft("slowest", 10) + "\n";
   for (const Tally& tally : tallies) {
-    const std::int64_t values[] = {tally.runs,     tally.valid + tally.faulty, tally.valid,  tally.faulty,
-                                   tally.no,       tally.timeouts,             tally.failed, tally.notRun};
-    std::string line = padRight(tally.program, width);
+    const std::int64_t values[] = {tally.accepted,  tally.wrongAnswer, tally.wrongNo,     tally.correctNo,
+                                   tally.no,        tally.timeLimit,   tally.memoryLimit, tally.outputLimit,
+                                   tally.runtimeError, tally.notRun};
+    std::string line = padRight(tally.program, width) + "  " +
+                       padLeft(std::to_string(tally.score()) + "/" + std::to_string(tally.runs), scoreWidth);
     for (std::size_t i = 0; i < std::size(values); ++i) {
-      line += "  " + padLeft(std::to_string(values[i]), std::max<std::size_t>(std::strlen(heads[i]), 5));
+      line += "  " + padLeft(std::to_string(values[i]), std::max<std::size_t>(std::strlen(heads[i]), 3));
     }
     bool ran = tally.runs > tally.notRun;
     line += "  " + padLeft(ran ? formatSeconds(tally.totalSeconds) : "-", 10) + "  " +
@@ -281,19 +289,21 @@ std::string summaryTable(const std::vector<Tally>& tallies) {
 
 std::string jsonTally(const Tally& tally) {
   return "{\"program\": " + jsonString(tally.program) + ", \"runs\": " + std::to_string(tally.runs) +
-         ", \"answers\": " + std::to_string(tally.valid + tally.faulty) + ", \"valid\": " +
-         std::to_string(tally.valid) + ", \"faulty\": " + std::to_string(tally.faulty) +
-         ", \"no\": " + std::to_string(tally.no) + ", \"timeouts\": " + std::to_string(tally.timeouts) +
-         ", \"failed\": " + std::to_string(tally.failed) + ", \"not_run\": " + std::to_string(tally.notRun) +
+         ", \"score\": " + std::to_string(tally.score()) + ", \"accepted\": " + std::to_string(tally.accepted) +
+         ", \"wrong_answer\": " + std::to_string(tally.wrongAnswer) + ", \"wrong_no\": " + std::to_string(tally.wrongNo) +
+         ", \"correct_no\": " + std::to_string(tally.correctNo) + ", \"no\": " + std::to_string(tally.no) +
+         ", \"time_limit\": " + std::to_string(tally.timeLimit) + ", \"memory_limit\": " +
+         std::to_string(tally.memoryLimit) + ", \"output_limit\": " + std::to_string(tally.outputLimit) +
+         ", \"runtime_error\": " + std::to_string(tally.runtimeError) + ", \"not_run\": " + std::to_string(tally.notRun) +
          ", \"total_seconds\": " + decimal(tally.totalSeconds) + ", \"slowest_seconds\": " +
          decimal(tally.slowestSeconds) + ", \"slowest_task\": " +
          (tally.slowestTask.empty() ? std::string("null") : jsonString(tally.slowestTask)) + "}";
 }
 
-std::string progressLine(std::int64_t done, std::int64_t total, std::int64_t faulty, std::int64_t failed,
+std::string progressLine(std::int64_t done, std::int64_t total, std::int64_t wrong, std::int64_t failed,
                          double elapsedSeconds) {
-  std::string line = std::to_string(done) + "/" + std::to_string(total) + " runs, " + std::to_string(faulty) +
-                     " FAULTY, " + std::to_string(failed) + " failed, " + clock(elapsedSeconds) + " elapsed";
+  std::string line = std::to_string(done) + "/" + std::to_string(total) + " runs, " + std::to_string(wrong) +
+                     " wrong, " + std::to_string(failed) + " failed, " + clock(elapsedSeconds) + " elapsed";
   if (done > 0 && done < total) {
     line += ", about " + clock(elapsedSeconds / static_cast<double>(done) * static_cast<double>(total - done)) +
             " left";

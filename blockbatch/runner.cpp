@@ -2,10 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+
+#include "blockbatch/containment.h"
+#include "blockbatch/limits.h"
 
 extern char** environ;
 
@@ -21,182 +24,55 @@ namespace blockbatch {
 
 namespace {
 
-// The steps a child takes before exec, for the message when one fails.
-enum Stage : int {
-  stageGroup = 1,
-  stageUnshare,
-  stageSetgroups,
-  stageUidMap,
-  stageGidMap,
-  stagePrivate,
-  stageBind,
-  stageInput,
-  stageOutput,
-  stageDirectory,
-  stageExec,
-};
-
-const char* stageText(int stage) {
-  switch (stage) {
-    case stageGroup: return "setpgid";
-    case stageUnshare: return "unshare";
-    case stageSetgroups: return "writing /proc/self/setgroups";
-    case stageUidMap: return "writing /proc/self/uid_map";
-    case stageGidMap: return "writing /proc/self/gid_map";
-    case stagePrivate: return "making the mounts private";
-    case stageBind: return "mounting the run's directory over the fixed one";
-    case stageInput: return "standard input from /dev/null";
-    case stageOutput: return "capturing the output";
-    case stageDirectory: return "entering the run's directory";
-    case stageExec: return "exec";
-  }
-  return "setting up";
-}
-
-struct ChildFailure {
-  int stage = 0;
-  int error = 0;
-};
-
-// Everything the child needs, prepared before fork: after fork a child of a
-// threaded process may only make plain system calls.
-struct ChildPlan {
-  Isolation isolation = Isolation::none;
-  const char* directory = nullptr;
-  const char* fixedDirectory = nullptr;
-  std::string uidMap, gidMap;
-  int devNull = -1;
-  int output = -1;  // write end of the output pipe; -1 leaves 1 and 2 alone
-  const char* program = nullptr;
-  char** argv = nullptr;
-};
-
-bool writeProcFile(const char* path, const std::string& text) {
-  int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ::close(fd);
-  return ok;
-}
-
-// Sets the child up and, with a program, executes it. Returns only on
-// failure (or, without a program, after a successful set-up).
-ChildFailure childSetup(const ChildPlan& plan) {
-  auto fail = [](int stage) { return ChildFailure{stage, errno}; };
-  if (::setpgid(0, 0) != 0) return fail(stageGroup);
-  if (plan.isolation == Isolation::mountNamespace || plan.isolation == Isolation::userNamespace) {
-    int flags = CLONE_NEWNS | (plan.isolation == Isolation::userNamespace ? CLONE_NEWUSER : 0);
-    if (::unshare(flags) != 0) return fail(stageUnshare);
-    if (plan.isolation == Isolation::userNamespace) {
-      if (!writeProcFile("/proc/self/setgroups", "deny")) return fail(stageSetgroups);
-      if (!writeProcFile("/proc/self/uid_map", plan.uidMap)) return fail(stageUidMap);
-      if (!writeProcFile("/proc/self/gid_map", plan.gidMap)) return fail(stageGidMap);
-    }
-    // Nothing mounted here may show through to the rest of the system.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return fail(stagePrivate);
-    if (::mount(plan.directory, plan.fixedDirectory, nullptr, MS_BIND, nullptr) != 0) return fail(stageBind);
-  }
-  if (plan.program == nullptr) return {};
-  if (::dup2(plan.devNull, 0) < 0) return fail(stageInput);
-  if (plan.output >= 0 && (::dup2(plan.output, 1) < 0 || ::dup2(plan.output, 2) < 0)) return fail(stageOutput);
-  if (::chdir(plan.directory) != 0) return fail(stageDirectory);
-  // blockbatch ignores SIGPIPE and blocks the signals it waits for; the
-  // program starts with the defaults.
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::signal(SIGPIPE, SIG_DFL);
-  ::execve(plan.program, plan.argv, environ);
-  return fail(stageExec);
-}
-
 void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
 
-std::string failureText(const ChildFailure& failure) {
-  return std::string(stageText(failure.stage)) + ": " + std::strerror(failure.error);
+std::string failureText(const Report& report) {
+  return std::string(stageText(report.stage)) + ": " + std::strerror(report.error);
 }
 
-// Forks a child that runs childSetup(plan) and reports a failure through a
-// pipe that exec closes. Returns the pid, or -1 with the failure in failure
-// (the child is then reaped).
-pid_t startChild(const ChildPlan& plan, ChildFailure& failure) {
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    failure = {stageGroup, errno};
-    return -1;
-  }
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    failure = {stageGroup, errno};
-    ::close(report[0]);
-    ::close(report[1]);
-    return -1;
-  }
-  if (pid == 0) {
-    ::close(report[0]);
-    ChildFailure result = childSetup(plan);
-    if (result.stage != 0) {
-      [[maybe_unused]] ssize_t ignored = ::write(report[1], &result, sizeof result);
-      ::_exit(127);
-    }
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  // The other end closes at exec (or the child's exit): the read then ends.
-  ::setpgid(pid, pid);
-  ChildFailure result;
-  ssize_t got;
-  while ((got = ::read(report[0], &result, sizeof result)) < 0 && errno == EINTR) {
-  }
-  ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof result)) {
-    failure = result;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return -1;
-  }
-  return pid;
-}
-
-ChildPlan planFor(Isolation isolation, const std::string& directory, const std::string& fixedDirectory) {
-  ChildPlan plan;
-  plan.isolation = isolation;
-  plan.directory = directory.c_str();
-  plan.fixedDirectory = fixedDirectory.c_str();
+// The namespaces and the rest of a supervisor's plan for a run.
+SupervisorPlan planFor(Containment containment, Isolation isolation) {
+  SupervisorPlan plan;
+  const bool userNamespace = containment == Containment::userPidNamespace || isolation == Isolation::userNamespace;
+  if (containment != Containment::subreaper) plan.cloneFlags |= CLONE_NEWPID;
+  if (userNamespace) plan.cloneFlags |= CLONE_NEWUSER;
+  if (isolation == Isolation::mountNamespace || isolation == Isolation::userNamespace) plan.cloneFlags |= CLONE_NEWNS;
+  plan.subreaper = containment == Containment::subreaper;
   // The program keeps its own user and group inside the user namespace.
-  plan.uidMap = std::to_string(::getuid()) + " " + std::to_string(::getuid()) + " 1\n";
-  plan.gidMap = std::to_string(::getgid()) + " " + std::to_string(::getgid()) + " 1\n";
+  std::snprintf(plan.uidMap, sizeof plan.uidMap, "%u %u 1\n", ::getuid(), ::getuid());
+  std::snprintf(plan.gidMap, sizeof plan.gidMap, "%u %u 1\n", ::getgid(), ::getgid());
   return plan;
 }
 
-// Starts plan's program in plan's directory with posix_spawn; the reason on
-// failure (pid is then not set).
-std::string spawnChild(const ChildPlan& plan, pid_t& pid) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, plan.devNull, 0);
-  posix_spawn_file_actions_adddup2(&actions, plan.output, 1);
-  posix_spawn_file_actions_adddup2(&actions, plan.output, 2);
-  posix_spawn_file_actions_addchdir_np(&actions, plan.directory);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  int error = ::posix_spawn(&pid, plan.program, &actions, &attributes, plan.argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return std::string("cannot run ") + plan.program + ": " + std::strerror(error);
-  return "";
+// The descriptors of one supervisor, closed when the run is over.
+struct Pipes {
+  int report[2] = {-1, -1}, control[2] = {-1, -1}, output[2] = {-1, -1};
+  int devNull = -1;
+  ~Pipes() {
+    for (int* fd : {&report[0], &report[1], &control[0], &control[1], &output[0], &output[1], &devNull}) closeFd(*fd);
+  }
+  bool open(bool withOutput) {
+    devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    return devNull >= 0 && ::pipe2(report, O_CLOEXEC) == 0 && ::pipe2(control, O_CLOEXEC) == 0 &&
+           (!withOutput || ::pipe2(output, O_CLOEXEC) == 0);
+  }
+};
+
+// Reads the supervisor's reports up to the last one (done, written once
+// every process of the run has ended) or the end of the pipe.
+void readReport(int fd, Report& report) {
+  for (;;) {
+    Report next;
+    ssize_t got = ::read(fd, &next, sizeof next);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != static_cast<ssize_t>(sizeof next)) return;
+    // A failure stays the report: the program never ran.
+    if (report.type != Report::failed || report.stage == 0) report = next;
+    if (next.type == Report::done) return;
+  }
 }
 
 }  // namespace
@@ -211,25 +87,34 @@ const char* isolationName(Isolation isolation) {
   return "none";
 }
 
-bool Children::add(pid_t group) {
+const char* containmentName(Containment containment) {
+  switch (containment) {
+    case Containment::pidNamespace: return "pid-namespace";
+    case Containment::userPidNamespace: return "user-pid-namespace";
+    case Containment::subreaper: return "subreaper";
+  }
+  return "subreaper";
+}
+
+bool Children::add(int control) {
   std::lock_guard lock(mutex_);
   if (stopping_) {
-    ::kill(-group, SIGKILL);
+    [[maybe_unused]] ssize_t ignored = ::write(control, &stopBatch, 1);
     return false;
   }
-  groups_.insert(group);
+  controls_.insert(control);
   return true;
 }
 
-void Children::remove(pid_t group) {
+void Children::remove(int control) {
   std::lock_guard lock(mutex_);
-  groups_.erase(group);
+  controls_.erase(control);
 }
 
 void Children::stopAll() {
   std::lock_guard lock(mutex_);
   stopping_ = true;
-  for (pid_t group : groups_) ::kill(-group, SIGKILL);
+  for (int control : controls_) [[maybe_unused]] ssize_t ignored = ::write(control, &stopBatch, 1);
 }
 
 bool Children::stopping() const {
@@ -239,141 +124,167 @@ bool Children::stopping() const {
 
 RunOutcome runProgram(const RunRequest& request, Children& children) {
   RunOutcome outcome;
-  std::vector<std::string> argStrings{request.program};
+  std::vector<std::string> argStrings = request.sandbox;
+  argStrings.push_back(request.program);
   argStrings.insert(argStrings.end(), request.args.begin(), request.args.end());
   std::vector<char*> argv;
   for (std::string& arg : argStrings) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  ChildPlan plan = planFor(request.isolation == Isolation::lock ? Isolation::none : request.isolation,
-                           request.directory, request.fixedDirectory);
-  plan.program = request.program.c_str();
-  plan.argv = argv.data();
-  int output[2] = {-1, -1};
-  plan.devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (plan.devNull < 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+  Pipes pipes;
+  if (!pipes.open(true)) {
     outcome.setupError = std::string("cannot prepare the run: ") + std::strerror(errno);
-    closeFd(plan.devNull);
     return outcome;
   }
-  plan.output = output[1];
+  SupervisorPlan plan = planFor(request.containment, request.isolation);
+  plan.fixedDirectory = request.fixedDirectory.c_str();
+  plan.directoryPath = request.directory.c_str();
+  plan.report = pipes.report[1];
+  plan.control = pipes.control[0];
+  plan.output = pipes.output[1];
+  plan.devNull = pipes.devNull;
+  plan.directory = request.directoryFd;
+  plan.directoryInherited = !request.sandbox.empty();
+  planLimits(plan, request.limits);
+  plan.program = request.sandbox.empty() ? request.program.c_str() : request.sandbox.front().c_str();
+  plan.argv = argv.data();
+  plan.envp = environ;
 
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  if (plan.isolation == Isolation::none) {
-    // Without a namespace to set up, posix_spawn starts the program without
-    // copying this process's page tables, as fork would.
-    std::string failure = spawnChild(plan, pid);
-    closeFd(plan.devNull);
-    closeFd(output[1]);
-    if (!failure.empty()) {
-      closeFd(output[0]);
-      outcome.setupError = failure;
-      return outcome;
-    }
-  } else {
-    ChildFailure failure;
-    pid = startChild(plan, failure);
-    closeFd(plan.devNull);
-    closeFd(output[1]);
-    if (pid < 0) {
-      closeFd(output[0]);
-      outcome.setupError = failure.stage == stageExec ? std::string("cannot run ") + request.program + ": " +
-                                                            std::strerror(failure.error)
-                                                      : failureText(failure);
-      return outcome;
-    }
+  Supervisor supervisor;
+  if (!supervisor.start(plan)) {
+    outcome.setupError = std::string("cannot start the run: ") + std::strerror(errno);
+    return outcome;
   }
-  // When the batch is stopping, add kills the group at once.
-  children.add(pid);
+  closeFd(pipes.report[1]);
+  closeFd(pipes.control[0]);
+  closeFd(pipes.output[1]);
+  // When the batch is stopping, add tells the run to stop at once.
+  children.add(pipes.control[1]);
 
   const auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                    std::chrono::duration<double>(request.timeLimit));
-  // A descriptor that polls readable once the child has ended (called
-  // directly: not every C library declares pidfd_open for C++).
-  int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  bool exited = false;
-  // Reads what the pipe holds, keeping the start of it; the result of read.
-  auto drain = [&](int fd) {
-    char buffer[4096];
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
+                                    std::chrono::duration<double>(request.limits.wallSeconds));
+  std::optional<std::chrono::steady_clock::time_point> killAt;
+  char told = 0;
+  auto tell = [&](char what) {
+    if (killAt) return;
+    told = what;
+    [[maybe_unused]] ssize_t ignored = ::write(pipes.control[1], &what, 1);
+    // A supervisor that does not end its run at once is killed.
+    killAt = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  };
+  Report report;
+  bool reportDone = false;
+  while (!reportDone) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) tell(stopWall);
+    if (killAt && now >= *killAt) {
+      // Not reaped yet: the pid is still the supervisor's.
+      ::kill(supervisor.pid(), SIGKILL);
+      killAt = now + std::chrono::hours(1);
+    }
+    auto until = killAt ? *killAt : deadline;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+    pollfd polls[2] = {{pipes.report[0], POLLIN, 0}, {pipes.output[0], POLLIN, 0}};
+    int count = pipes.output[0] >= 0 ? 2 : 1;
+    int ready = ::poll(polls, static_cast<nfds_t>(count), static_cast<int>(std::clamp<long long>(left, 1, 1000)));
+    if (ready < 0 && errno != EINTR) break;
+    if (count == 2 && polls[1].revents != 0) {
+      char buffer[65536];
+      ssize_t got = ::read(pipes.output[0], buffer, sizeof buffer);
+      if (got > 0) {
+        std::size_t room = keptOutput - std::min(keptOutput, outcome.output.size());
+        outcome.output.append(buffer, std::min(room, static_cast<std::size_t>(got)));
+        outcome.outputBytes += static_cast<std::uint64_t>(got);
+        if (outcome.outputBytes > request.limits.outputBytes) tell(stopOutput);
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        closeFd(pipes.output[0]);
+      }
+    }
+    if (polls[0].revents != 0) {
+      readReport(pipes.report[0], report);
+      reportDone = true;
+    }
+  }
+  supervisor.wait();
+  const auto end = std::chrono::steady_clock::now();
+  children.remove(pipes.control[1]);
+  if (pipes.output[0] >= 0) {
+    // Whatever is still in the pipe; every writer has ended with the run.
+    ::fcntl(pipes.output[0], F_SETFL, O_NONBLOCK);
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(pipes.output[0], buffer, sizeof buffer)) > 0;) {
       std::size_t room = keptOutput - std::min(keptOutput, outcome.output.size());
       outcome.output.append(buffer, std::min(room, static_cast<std::size_t>(got)));
+      outcome.outputBytes += static_cast<std::uint64_t>(got);
     }
-    return got;
-  };
-  while (!exited) {
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
-      outcome.timedOut = true;
-      break;
-    }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-    pollfd polls[2];
-    int count = 0;
-    // Without a pidfd (an old kernel), look at the child every few
-    // milliseconds.
-    if (pidFd >= 0) polls[count++] = {pidFd, POLLIN, 0};
-    if (output[0] >= 0) polls[count++] = {output[0], POLLIN, 0};
-    int timeout = static_cast<int>(std::min<long long>(left, pidFd >= 0 ? 1000 : 2));
-    int ready = ::poll(polls, static_cast<nfds_t>(count), timeout);
-    if (ready < 0 && errno != EINTR) break;
-    for (int i = 0; i < count && ready > 0; ++i) {
-      if (polls[i].revents == 0) continue;
-      if (polls[i].fd == output[0]) {
-        ssize_t got = drain(output[0]);
-        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) closeFd(output[0]);
-      }
-      if (polls[i].fd == pidFd) exited = true;
-    }
-    if (pidFd < 0) {
-      siginfo_t info{};
-      exited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-    }
-  }
-  const auto end = std::chrono::steady_clock::now();
-  // The child is not reaped yet, so its group still exists: kill what is
-  // left of it (everything, after a time-out; stray background processes
-  // otherwise).
-  ::kill(-pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  children.remove(pid);
-  if (pidFd >= 0) ::close(pidFd);
-  if (output[0] >= 0) {
-    // Whatever is still in the pipe; a writer that escaped the group must
-    // not hold the run up.
-    ::fcntl(output[0], F_SETFL, O_NONBLOCK);
-    for (;;) {
-      ssize_t got = drain(output[0]);
-      if (got > 0 || (got < 0 && errno == EINTR)) continue;
-      break;
-    }
-    closeFd(output[0]);
   }
   outcome.seconds = std::chrono::duration<double>(end - start).count();
-  if (outcome.timedOut) return outcome;
-  if (WIFEXITED(status)) {
-    outcome.exitStatus = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    outcome.signal = WTERMSIG(status);
+  if (report.type == Report::failed && report.stage != 0) {
+    outcome.setupError = report.stage == stageExec
+                             ? std::string("cannot run ") + plan.program + ": " + std::strerror(report.error)
+                             : failureText(report);
+    return outcome;
+  }
+  if (report.type != Report::done) {
+    // The supervisor was killed: nothing was measured.
+    outcome.ending = told == stopWall ? Ending::wallLimit : told == stopOutput ? Ending::outputLimit : Ending::stopped;
+    if (children.stopping()) outcome.ending = Ending::stopped;
+    outcome.peakKiB = -1;
+    return outcome;
+  }
+  outcome.ending = static_cast<Ending>(report.ending);
+  outcome.cpuSeconds = report.cpuSeconds;
+  outcome.peakKiB = report.peakKiB;
+  if (outcome.ending == Ending::exited) {
+    if (WIFEXITED(report.waitStatus)) {
+      outcome.exitStatus = WEXITSTATUS(report.waitStatus);
+    } else if (WIFSIGNALED(report.waitStatus)) {
+      outcome.ending = Ending::signaled;
+      outcome.signal = WTERMSIG(report.waitStatus);
+    }
   }
   return outcome;
 }
 
-std::string probeIsolation(Isolation isolation, const std::string& fixedDirectory,
-                           const std::string& scratchDirectory) {
-  ChildPlan plan = planFor(isolation, scratchDirectory, fixedDirectory);
-  ChildFailure failure;
-  pid_t pid = startChild(plan, failure);
-  if (pid < 0) return failureText(failure);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the trial run failed";
+std::string probeIsolation(Isolation isolation, Containment containment, const std::string& fixedDirectory,
+                           int scratchFd, const std::string& scratchPath) {
+  Pipes pipes;
+  if (!pipes.open(false)) return std::string("cannot prepare the trial: ") + std::strerror(errno);
+  SupervisorPlan plan = planFor(containment, isolation);
+  plan.fixedDirectory = fixedDirectory.c_str();
+  plan.directoryPath = scratchPath.c_str();
+  plan.report = pipes.report[1];
+  plan.control = pipes.control[0];
+  plan.output = pipes.devNull;
+  plan.devNull = pipes.devNull;
+  plan.directory = scratchFd;
+  Supervisor supervisor;
+  if (!supervisor.start(plan)) return std::string("clone: ") + std::strerror(errno);
+  closeFd(pipes.report[1]);
+  closeFd(pipes.control[0]);
+  Report report;
+  readReport(pipes.report[0], report);
+  supervisor.wait();
+  if (report.type == Report::failed && report.stage != 0) return failureText(report);
+  if (report.type != Report::done) return "the trial run failed";
   return "";
+}
+
+Containment probeContainment(std::string& notes) {
+  int scratch = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string why;
+  Containment found = Containment::subreaper;
+  for (Containment containment : {Containment::pidNamespace, Containment::userPidNamespace}) {
+    why = probeIsolation(Isolation::none, containment, "", scratch, "/");
+    if (why.empty()) {
+      found = containment;
+      break;
+    }
+    notes += (notes.empty() ? "" : "; ") + why;
+  }
+  if (scratch >= 0) ::close(scratch);
+  return found;
 }
 
 }  // namespace blockbatch

@@ -55,8 +55,9 @@ const lib::CommandSpec command{
     .epilogue = "A task whose lines end in LF alone, or mix LF and CR LF, gets a note on\n"
                 "standard error: the three solvers read such a file differently.\n"
                 "\n"
-                "Exit status: 0 the answer is valid, 1 it has a fault, 2 usage error, a\n"
-                "file that cannot be read or written, or malformed text, 3 the answer is NO.\n",
+                "Exit status: 0 the answer is valid, 1 it has a fault or is malformed, 2 usage\n"
+                "error, a file that cannot be read or written, or a malformed task, 3 the\n"
+                "answer is NO.\n",
 };
 
 namespace {
@@ -211,6 +212,18 @@ std::string failureJson(const ReadFailure& failure) {
   return json + "}}\n";
 }
 
+// The JSON object of a malformed answer: a faulty verdict with one fault of
+// kind "malformed" that says where the text goes wrong.
+std::string malformedJson(const std::string& taskName, const std::string& answerName, const lib::Task& task,
+                          const lib::TextError& error, const lib::LineEnds& ends) {
+  return "{\"task\":" + jsonString(shownName(taskName)) + ",\"answer\":" + jsonString(shownName(answerName)) +
+         ",\"verdict\":\"faulty\",\"status\":1,\"n\":" + std::to_string(task.n) + ",\"k\":" +
+         std::to_string(task.k) + ",\"lineEnds\":\"" + lineEndName(ends) +
+         "\",\"count\":null,\"blocks\":null,\"faultCount\":1,\"faults\":[{\"kind\":\"malformed\",\"line\":" +
+         std::to_string(error.line) + ",\"column\":" + std::to_string(error.column) +
+         ",\"message\":" + jsonString(lib::describe(error, shownName(answerName))) + "}]}\n";
+}
+
 // The JSON object of a verdict: the files, the verdict and status, the
 // sizes, the counts and every fault with what it is about.
 std::string verdictJson(const std::string& taskName, const std::string& answerName, const lib::Task& task,
@@ -331,7 +344,19 @@ int runCommand(const std::vector<std::string>& args, const Surroundings& io) {
   auto answerRead = readText(answerName, io, [&](const lib::ByteSource& source) {
     return lib::readAnswer(source, cells);
   });
-  if (auto* failure = std::get_if<ReadFailure>(&answerRead)) return failed(*failure);
+  if (auto* failure = std::get_if<ReadFailure>(&answerRead)) {
+    if (!failure->text) return failed(*failure);
+    // A malformed answer is a fault of the answer, as a checker tells it:
+    // the verdict says where, and status 2 stays for the checker's own
+    // trouble.
+    if (options.json) {
+      io.out << malformedJson(taskName, answerName, task, *failure->text, lineEnds);
+    } else if (!options.quiet) {
+      (svgToOutput ? io.err : io.out) << failure->message << "\n";
+    }
+    if (options.show || options.svgFile) io.err << "blockcheck: no picture: the answer is malformed\n";
+    return faulty;
+  }
   const lib::Answer& answer = std::get<lib::Answer>(answerRead);
 
   // The pictures mark every fault, and --json lists them all.

@@ -13,8 +13,8 @@ namespace blockcheck {
 
 // Exit statuses.
 inline constexpr int valid = 0;
-inline constexpr int faulty = 1;
-inline constexpr int trouble = 2;  // usage, unreadable or unwritable files, malformed text, an output over an input
+inline constexpr int faulty = 1;   // a fault of the answer, or an answer whose text is malformed
+inline constexpr int trouble = 2;  // usage, unreadable or unwritable files, a malformed task, an output over an input
 inline constexpr int noAnswer = 3;
 
 struct Surroundings {

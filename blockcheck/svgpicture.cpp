@@ -120,6 +120,12 @@ std::string svgPicture(const lib::Task& task, const lib::Answer& answer,
     if (answer.no) continue;
     svg.rect(left + x * cell + cell / 4, base - a, std::max<std::int64_t>(1, cell / 2), a,
              std::string("fill=\"") + (view.badColumn[x] ? faultColour : answerColour) + "\"");
+    // A column that shows less than the task, down to nothing, has no red
+    // bar to speak of: a red strip under its bars marks it all the same.
+    if (view.badColumn[x]) {
+      svg.rect(left + x * cell, base + 1, cell, gap / 2 - 2,
+               std::string("class=\"fault-mark\" fill=\"") + faultColour + "\"");
+    }
   }
   svg.raw("</g>\n");
   // The y-profile to the right of the field, bars growing rightwards.
@@ -132,6 +138,10 @@ std::string svgPicture(const lib::Task& task, const lib::Answer& answer,
     if (answer.no) continue;
     svg.rect(side, top + y * cell + cell / 4, a, std::max<std::int64_t>(1, cell / 2),
              std::string("fill=\"") + (view.badRow[y] ? faultColour : answerColour) + "\"");
+    if (view.badRow[y]) {
+      svg.rect(side - gap / 2 + 1, top + y * cell, gap / 2 - 2, cell,
+               std::string("class=\"fault-mark\" fill=\"") + faultColour + "\"");
+    }
   }
   svg.raw("</g>\n");
 
@@ -153,24 +163,33 @@ std::string svgPicture(const lib::Task& task, const lib::Answer& answer,
 
   // The blocks in answer order, each a square shaded by its height; blocks at
   // fault drawn with a red outline. Blocks far outside are drawn at the edge.
+  // The labels come after all the blocks, each with a halo, so that a block
+  // under another still shows its height.
+  auto placeOf = [&](const lib::AnswerBlock& block) {
+    return std::pair{left + std::clamp<std::int64_t>(block.x, -k, n) * cell,
+                     top + std::clamp<std::int64_t>(block.y, -k, n) * cell};
+  };
+  const std::int64_t extent = std::min<std::int64_t>(k, 2 * n) * cell;
   svg.raw("<g class=\"blocks\">\n");
   if (!answer.no) {
     for (std::size_t i = 0; i < answer.blocks.size(); ++i) {
       const lib::AnswerBlock& block = answer.blocks[i];
-      std::int64_t x = left + std::clamp<std::int64_t>(block.x, -k, n) * cell;
-      std::int64_t y = top + std::clamp<std::int64_t>(block.y, -k, n) * cell;
-      std::int64_t extent = std::min<std::int64_t>(k, 2 * n) * cell;
+      auto [x, y] = placeOf(block);
       std::string stroke = view.badBlock[i] ? std::string("stroke=\"") + faultColour + "\" stroke-width=\"3\""
                                             : "stroke=\"#1d2b3a\"";
       svg.rect(x, y, extent, extent,
                "class=\"block\" fill=\"" + shade(levelOf(block.h)) + "\" fill-opacity=\"0.9\" " + stroke);
-      if (extent >= 12) {
-        std::int64_t size = std::min<std::int64_t>(extent / 2, 16);
-        bool dark = levelOf(block.h) > 0.5;
-        svg.text(x + extent / 2, y + extent / 2 + size / 3, num(block.h),
-                 "text-anchor=\"middle\" font-size=\"" + num(size) + "\" fill=\"" + (dark ? "white" : "#102030") +
-                     "\"");
-      }
+    }
+  }
+  svg.raw("</g>\n<g class=\"labels\">\n");
+  if (!answer.no && extent >= 12) {
+    const std::int64_t size = std::min<std::int64_t>(extent / 2, 16);
+    for (const lib::AnswerBlock& block : answer.blocks) {
+      auto [x, y] = placeOf(block);
+      bool dark = levelOf(block.h) > 0.5;
+      svg.text(x + extent / 2, y + extent / 2 + size / 3, num(block.h),
+               "text-anchor=\"middle\" font-size=\"" + num(size) + "\" fill=\"" + (dark ? "white" : "#102030") +
+                   "\" stroke=\"" + (dark ? "#102030" : "white") + "\" stroke-width=\"3\" paint-order=\"stroke\"");
     }
   }
   svg.raw("</g>\n");

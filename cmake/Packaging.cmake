@@ -66,4 +66,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
 
+# The completion is found by bash-completion; blockbatch --sandbox runs each
+# program under bwrap, and its shards run side by side under GNU parallel.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bubblewrap, parallel")
+
 include(CPack)

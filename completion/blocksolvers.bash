@@ -36,10 +36,11 @@ _blocksolvers_complete() {
   elif [[ $prev == --* ]]; then
     # An option that takes its value as the next word.
     case $prev in
-      --svg | --csv | --json | --keep | --blockcomb-dir | --programs | --blockcomb-isolation)
+      --svg | --csv | --json | --keep | --blockcomb-dir | --programs | --blockcomb-isolation | --answers | --containment)
         option=$prev value=$cur
         ;;
-      --time-limit | --size | --block | --blocks | --heights | --hidden | --seed | --jobs) return 0 ;;
+      --time-limit | --cpu-limit | --memory-limit | --output-limit | --shard | --size | --block | --blocks | \
+        --heights | --hidden | --seed | --jobs) return 0 ;;
     esac
   fi
   case $option in
@@ -52,7 +53,7 @@ _blocksolvers_complete() {
       compopt -o filenames 2>/dev/null
       return 0
       ;;
-    --keep | --blockcomb-dir)
+    --keep | --blockcomb-dir | --answers)
       mapfile -t COMPREPLY < <(compgen -d -- "$value")
       compopt -o filenames 2>/dev/null
       return 0
@@ -61,12 +62,27 @@ _blocksolvers_complete() {
       mapfile -t COMPREPLY < <(compgen -W "auto mount-namespace user-namespace lock" -- "$value")
       return 0
       ;;
+    --containment)
+      mapfile -t COMPREPLY < <(compgen -W "auto pid-namespace subreaper" -- "$value")
+      return 0
+      ;;
     --programs)
-      # A comma-separated list: the names after the last comma, each offered
-      # with the list before it.
-      local before="" last=$value
+      # A comma-separated list: after the last comma a name, a path (a
+      # program of one's own) or KIND=PATH, each offered with the list before
+      # it.
+      local before="" last=$value kind=""
       [[ $value == *,* ]] && before=${value%,*}, last=${value##*,}
-      mapfile -t COMPREPLY < <(compgen -P "$before" -W "blockrun blockcomb blockset blocksolve" -- "$last")
+      if [[ $last == *=* ]]; then
+        kind=${last%%=*}= last=${last#*=}
+      fi
+      if [[ -z $kind ]]; then
+        mapfile -t COMPREPLY < <(compgen -P "$before" -W "blockrun blockcomb blockset blocksolve" -- "$last")
+      fi
+      local path
+      while IFS= read -r path; do
+        [[ -d $path ]] && path+=/
+        COMPREPLY+=("$before$kind$path")
+      done < <(compgen -f -- "$last")
       compopt -o nospace 2>/dev/null
       return 0
       ;;

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto read = lib::readAnswer(answerBytes, std::int64_t{task->n} * task->n);
   const auto* answer = std::get_if<lib::Answer>(&read);
   if (answer == nullptr) {
-    if (status != blockcheck::trouble) fuzzing::fault("an unreadable task or answer must give status 2", input, out.str());
+    // A malformed answer is a fault of the answer.
+    if (status != blockcheck::faulty) fuzzing::fault("a malformed answer must give status 1", input, out.str());
     return 0;
   }
   if (answer->no) {

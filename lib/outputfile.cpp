@@ -82,10 +82,29 @@ std::string uniqueTag() {
   return tag;
 }
 
-std::optional<std::string> writeDirectly(const std::string& path, std::string_view bytes) {
+// Writes what write puts into fd; errno is set when it returns false.
+using Writer = bool (*)(int fd, const void* what);
+
+// Copies the whole of the file open at *source (read from offset 0) to fd.
+bool copyAll(int fd, const void* what) {
+  const int source = *static_cast<const int*>(what);
+  char buffer[65536];
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(source, buffer, sizeof buffer, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!writeAll(fd, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
+    offset += got;
+  }
+}
+
+bool writeView(int fd, const void* what) { return writeAll(fd, *static_cast<const std::string_view*>(what)); }
+
+std::optional<std::string> writeDirectly(const std::string& path, Writer write, const void* what) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return failure(path, errno);
-  if (!writeAll(fd, bytes)) {
+  if (!write(fd, what)) {
     const int error = errno;
     ::close(fd);
     return failure(path, error);
@@ -94,11 +113,9 @@ std::optional<std::string> writeDirectly(const std::string& path, std::string_vi
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> writeOutputFile(const std::string& path, std::string_view bytes) {
+std::optional<std::string> writeOutput(const std::string& path, Writer write, const void* what) {
   if (path == "-") {
-    if (!writeAll(STDOUT_FILENO, bytes)) return failure("standard output", errno);
+    if (!write(STDOUT_FILENO, what)) return failure("standard output", errno);
     return std::nullopt;
   }
   if (path.empty()) return failure("''", ENOENT);
@@ -110,7 +127,7 @@ std::optional<std::string> writeOutputFile(const std::string& path, std::string_
   if (!exists && errno != ENOENT) return failure(path, errno);
   if (exists) {
     if (S_ISDIR(status.st_mode)) return failure(path, EISDIR);
-    if (!S_ISREG(status.st_mode)) return writeDirectly(path, bytes);
+    if (!S_ISREG(status.st_mode)) return writeDirectly(path, write, what);
   }
 
   const std::string directory = directoryOf(*target);
@@ -137,12 +154,22 @@ std::optional<std::string> writeOutputFile(const std::string& path, std::string_
     }
     if (::fchmod(fd, status.st_mode & 07777) != 0) return giveUp(errno);
   }
-  if (!writeAll(fd, bytes)) return giveUp(errno);
+  if (!write(fd, what)) return giveUp(errno);
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return giveUp(errno);
   if (::rename(temporary.c_str(), target->c_str()) != 0) return giveUp(errno);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> writeOutputFile(const std::string& path, std::string_view bytes) {
+  return writeOutput(path, writeView, &bytes);
+}
+
+std::optional<std::string> writeOutputFileFrom(const std::string& path, int sourceFd) {
+  return writeOutput(path, copyAll, &sourceFd);
 }
 
 bool sameFile(const std::string& input, const std::string& output) {

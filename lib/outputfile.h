@@ -37,6 +37,10 @@ namespace lib {
 
 std::optional<std::string> writeOutputFile(const std::string& path, std::string_view bytes);
 
+// The same, with the bytes copied from the file open at sourceFd (read from
+// its start with pread, so memory holds 64 KiB of it at a time).
+std::optional<std::string> writeOutputFileFrom(const std::string& path, int sourceFd);
+
 bool sameFile(const std::string& input, const std::string& output);
 
 }  // namespace lib

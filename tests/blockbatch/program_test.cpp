@@ -17,11 +17,15 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/blockbatch/batchrun.h"
 #include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using batchrun::batchTemporary;
+using batchrun::lines;
+using batchrun::processesWith;
 using testsupport::RunOptions;
 using testsupport::RunResult;
 using testsupport::TempDir;
@@ -33,10 +37,8 @@ const std::string python = PYTHON3_PATH;
 const std::string overviewTask = "4 2\r\n3 3 0 0\r\n0 0 3 3\r\n";
 
 RunResult batch(std::vector<std::string> args, const fs::path& cwd = {}, double timeout = 60) {
-  RunOptions options;
-  options.args = std::move(args);
+  RunOptions options = batchrun::batchOptions(args);
   options.cwd = cwd;
-  options.env = {"PATH=/usr/bin:/bin"};
   options.timeoutSeconds = timeout;
   return testsupport::run(blockbatch, options);
 }
@@ -51,13 +53,6 @@ std::string realPrograms() {
   // program its base name names.
   return std::string("blockrun=") + BLOCKRUN_PATH + "," + BLOCKCOMB_PATH + ",blockset=" + BLOCKSET_PATH +
          ",blocksolve=" + BLOCKSOLVE_PATH;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
 }
 
 // The fields of a table row: columns stand two or more blanks apart.
@@ -75,7 +70,7 @@ std::vector<std::string> fields(const std::string& line) {
 }
 
 // The table rows (task, program, verdict, blocks, note), without header,
-// summary or time, up to the first blank line.
+// summary, time, CPU time or memory, up to the first blank line.
 std::vector<std::string> tableRows(const std::string& out) {
   std::vector<std::string> rows;
   auto all = lines(out);
@@ -83,7 +78,7 @@ std::vector<std::string> tableRows(const std::string& out) {
     auto f = fields(all[i]);
     std::string row = f.size() > 0 ? f[0] : "";
     for (std::size_t j = 1; j < f.size(); ++j) {
-      if (j != 4) row += "|" + f[j];
+      if (j < 4 || j > 6) row += "|" + f[j];
     }
     rows.push_back(row);
   }
@@ -91,7 +86,7 @@ std::vector<std::string> tableRows(const std::string& out) {
 }
 
 // CSV records of a file written by blockbatch (no quoted line ends in these
-// tests), without the seconds.
+// tests), without the seconds, the CPU seconds and the peak memory.
 std::vector<std::string> csvRows(const fs::path& file) {
   std::vector<std::string> rows;
   auto text = testsupport::readFile(file).value_or("");
@@ -112,9 +107,9 @@ std::vector<std::string> csvRows(const fs::path& file) {
       }
     }
     parts.push_back(part);
-    EXPECT_EQ(parts.size(), 8u) << line;
-    if (parts.size() != 8) continue;
-    parts.erase(parts.begin() + 6);
+    EXPECT_EQ(parts.size(), 10u) << line;
+    if (parts.size() != 10) continue;
+    parts.erase(parts.begin() + 6, parts.begin() + 9);
     std::string row = parts[0];
     for (std::size_t j = 1; j < parts.size(); ++j) row += "|" + parts[j];
     rows.push_back(row);
@@ -136,8 +131,8 @@ std::vector<std::string> jsonRows(const fs::path& file) {
                 "  print('|'.join([r['task'], r['program'], r['verdict'], n(r['status']), n(r['signal']),"
                 " n(r['blocks']), r['note']]))\n"
                 "for s in d['summary']:\n"
-                "  print('summary', s['program'], s['runs'], s['answers'], s['valid'], s['faulty'], s['no'],"
-                " s['timeouts'], s['failed'], s['not_run'])\n"
+                "  print('summary', s['program'], s['runs'], s['score'], s['accepted'], s['wrong_answer'],"
+                " s['wrong_no'], s['correct_no'], s['no'], s['time_limit'], s['runtime_error'], s['not_run'])\n"
                 "for g in d['disagreements']:\n"
                 "  print('disagree', g['task'], ','.join(g['no']), ','.join(g['answered']))\n"
                 "print('isolation', d['blockcomb']['isolation'])\n");
@@ -180,26 +175,26 @@ TEST(BlockbatchProgram, ExamplesMalformedTaskAndAWrongStub) {
   EXPECT_EQ(result.err, "");
   const std::string bad = "malformed task: " + t + "malformed.in:2:5: unexpected character 'x'";
   std::vector<std::string> expected = {
-      t + "field10/BLOCK.IN|blockrun|answer valid|4",
-      t + "field10/BLOCK.IN|blockcomb|answer valid|4",
-      t + "field10/BLOCK.IN|blockset|answer valid|4",
-      t + "field10/BLOCK.IN|blocksolve|answer valid|" + field10,
-      t + "field10/BLOCK.IN|stub|answer valid|4",
-      t + "field200/BLOCK.IN|blockrun|NO|-",
-      t + "field200/BLOCK.IN|blockcomb|NO|-",
-      t + "field200/BLOCK.IN|blockset|NO|-",
-      t + "field200/BLOCK.IN|blocksolve|answer valid|" + field200,
-      t + "field200/BLOCK.IN|stub|NO|-",
+      t + "field10/BLOCK.IN|blockrun|accepted|4",
+      t + "field10/BLOCK.IN|blockcomb|accepted|4",
+      t + "field10/BLOCK.IN|blockset|accepted|4",
+      t + "field10/BLOCK.IN|blocksolve|accepted|" + field10,
+      t + "field10/BLOCK.IN|stub|accepted|4",
+      t + "field200/BLOCK.IN|blockrun|wrong NO|-",
+      t + "field200/BLOCK.IN|blockcomb|wrong NO|-",
+      t + "field200/BLOCK.IN|blockset|wrong NO|-",
+      t + "field200/BLOCK.IN|blocksolve|accepted|" + field200,
+      t + "field200/BLOCK.IN|stub|wrong NO|-",
       t + "malformed.in|blockrun|not run|-|" + bad,
       t + "malformed.in|blockcomb|not run|-|" + bad,
       t + "malformed.in|blockset|not run|-|" + bad,
       t + "malformed.in|blocksolve|not run|-|" + bad,
       t + "malformed.in|stub|not run|-|" + bad,
-      t + "overview/BLOCK.IN|blockrun|answer valid|1",
-      t + "overview/BLOCK.IN|blockcomb|answer valid|1",
-      t + "overview/BLOCK.IN|blockset|NO|-",
-      t + "overview/BLOCK.IN|blocksolve|answer valid|" + overview,
-      t + "overview/BLOCK.IN|stub|answer FAULTY|1|row 1: the task says 0, the answer shows 3",
+      t + "overview/BLOCK.IN|blockrun|accepted|1",
+      t + "overview/BLOCK.IN|blockcomb|accepted|1",
+      t + "overview/BLOCK.IN|blockset|wrong NO|-",
+      t + "overview/BLOCK.IN|blocksolve|accepted|" + overview,
+      t + "overview/BLOCK.IN|stub|wrong answer|1|row 1: the task says 0, the answer shows 3",
   };
   EXPECT_EQ(tableRows(result.out), expected) << result.out;
   EXPECT_NE(result.out.find("Disagreements (NO where another program answers): 2\n"
@@ -212,7 +207,6 @@ TEST(BlockbatchProgram, ExamplesMalformedTaskAndAWrongStub) {
   auto statusOf = [](const std::string& program, const std::string& verdict) -> std::string {
     if (verdict == "not-run") return "";
     if (program == "blockset") return "1";
-    if (program == "blocksolve" && verdict == "no") return "1";
     return "0";
   };
   for (const std::string& row : expected) {
@@ -223,21 +217,29 @@ TEST(BlockbatchProgram, ExamplesMalformedTaskAndAWrongStub) {
       p.push_back(row.substr(i));
       return p;
     }();
-    std::string verdict = parts[2] == "answer valid" ? "valid" : parts[2] == "answer FAULTY" ? "faulty"
-                          : parts[2] == "NO"          ? "no"
-                                                      : "not-run";
+    std::string verdict = parts[2] == "accepted" ? "accepted" : parts[2] == "wrong answer" ? "wrong-answer"
+                          : parts[2] == "wrong NO"   ? "wrong-no"
+                                                     : "not-run";
     std::string blocks = parts[3] == "-" ? "" : parts[3];
     std::string note = parts.size() > 4 ? parts[4] : "";
     expectedCsv.push_back(parts[0] + "|" + parts[1] + "|" + verdict + "|" + statusOf(parts[1], verdict) + "||" +
                           blocks + "|" + note);
   }
+  std::vector<std::string> jsonExpected(expectedCsv.begin() + 1, expectedCsv.end());
+  // The score of each program closes the CSV: accepted (and correct NO) of
+  // all its tasks.
+  for (const char* score : {"|blockrun|score||||2/4", "|blockcomb|score||||2/4", "|blockset|score||||1/4",
+                            "|blocksolve|score||||3/4", "|stub|score||||1/4"}) {
+    expectedCsv.push_back(score);
+  }
   EXPECT_EQ(csvRows(dir / "rows.csv"), expectedCsv);
+  EXPECT_NE(result.out.find("blocksolve    3/4         3"), std::string::npos) << result.out;
 
   if (python.empty()) GTEST_SKIP() << "python3 not found: JSON not parsed";
-  std::vector<std::string> expectedJson(expectedCsv.begin() + 1, expectedCsv.end());
-  for (const char* summary : {"summary blockrun 4 2 2 0 1 0 0 1", "summary blockcomb 4 2 2 0 1 0 0 1",
-                              "summary blockset 4 1 1 0 2 0 0 1", "summary blocksolve 4 3 3 0 0 0 0 1",
-                              "summary stub 4 2 1 1 1 0 0 1"}) {
+  std::vector<std::string> expectedJson = jsonExpected;
+  for (const char* summary : {"summary blockrun 4 2 2 0 1 0 0 0 0 1", "summary blockcomb 4 2 2 0 1 0 0 0 0 1",
+                              "summary blockset 4 1 1 0 2 0 0 0 0 1", "summary blocksolve 4 3 3 0 0 0 0 0 0 1",
+                              "summary stub 4 1 1 1 1 0 0 0 0 1"}) {
     expectedJson.push_back(summary);
   }
   expectedJson.push_back("disagree " + t + "field200/BLOCK.IN blockrun,blockcomb,blockset,stub blocksolve");
@@ -257,8 +259,7 @@ TEST(BlockbatchProgram, ExamplesMalformedTaskAndAWrongStub) {
 TEST(BlockbatchProgram, TimeOutsFailuresFaultsAndMissingPrograms) {
   TempDir dir;
   dir.write("t.in", overviewTask);
-  const std::string pidFile = (dir / "sleeper.pid").string();
-  writeScript(dir / "sleeper", "sleep 30 &\necho $! > " + pidFile + "\nwait\n");
+  writeScript(dir / "sleeper", "sleep 31.25 &\nwait\n");
   writeScript(dir / "overlap", "printf '2\\r\\n0 2 3\\r\\n1 2 3\\r\\n' > BLOCK.OUT\n");
   writeScript(dir / "garbage", "printf '1\\r\\n0 2\\r\\n' > BLOCK.OUT\n");
   writeScript(dir / "nothing", "exit 0\n");
@@ -277,19 +278,20 @@ TEST(BlockbatchProgram, TimeOutsFailuresFaultsAndMissingPrograms) {
                          p("solveno") + ",blocksolve=" + p("solvelimit") + ",blocksolve=" + p("args") +
                          ",blockrun=" + p("absent") + "," + p("t.in");
   RunResult result = batch({"--time-limit", "0.5", "--programs", programs, "--json", p("out.json"), p("t.in")});
-  EXPECT_EQ(result.exitStatus, 1);
+  // Two programs never ran: a batch that could not be set up.
+  EXPECT_EQ(result.exitStatus, 2);
   const std::string t = p("t.in");
   std::vector<std::string> expected = {
-      t + "|sleeper|no answer in time|-|killed at the time limit",
-      t + "|overlap|answer FAULTY|2|block 2 (1 2 3) overlaps block 1 (0 2 3)",
-      t + "|garbage|answer FAULTY|-|BLOCK.OUT:2:4: a block line holds three numbers (x y h), this one 2",
-      t + "|nothing|answer FAULTY|-|exit status 0 says a result was written, but there is no BLOCK.OUT",
-      t + "|crash|failed by signal 11|-|SIGSEGV: about to crash",
-      t + "|complains|failed with status 3|-|cannot cope",
-      t + "|setok|answer valid|1",
-      t + "|solveno|answer FAULTY|-|exit status 0 says an answer, but BLOCK.OUT holds NO",
-      t + "|solvelimit|no answer in time|-|gave up at its own time limit",
-      t + "|args|answer valid|1",
+      t + "|sleeper|time limit (wall)|-|killed at 0.500 s of wall time",
+      t + "|overlap|wrong answer|2|block 2 (1 2 3) overlaps block 1 (0 2 3)",
+      t + "|garbage|wrong answer|-|BLOCK.OUT:2:4: a block line holds three numbers (x y h), this one 2",
+      t + "|nothing|wrong answer|-|exit status 0 says a result was written, but there is no BLOCK.OUT",
+      t + "|crash|runtime error (SIGSEGV)|-|about to crash",
+      t + "|complains|runtime error (status 3)|-|cannot cope",
+      t + "|setok|accepted|1",
+      t + "|solveno|wrong answer|-|exit status 0 says an answer, but BLOCK.OUT holds NO",
+      t + "|solvelimit|time limit (wall)|-|gave up at its own time limit",
+      t + "|args|accepted|1",
       t + "|absent|not run|-|cannot run " + p("absent") + ": No such file or directory",
       t + "|t.in|not run|-|cannot run " + t + ": Permission denied",
   };
@@ -297,26 +299,16 @@ TEST(BlockbatchProgram, TimeOutsFailuresFaultsAndMissingPrograms) {
   EXPECT_NE(result.err.find("blockbatch: cannot run " + p("absent") + ": No such file or directory\n"),
             std::string::npos);
 
-  // The time limit killed the whole group: the sleep started in the
+  // The time limit ended every process of the run: the sleep started in the
   // background is gone too.
-  std::ifstream pidIn(pidFile);
-  pid_t sleeper = 0;
-  ASSERT_TRUE(pidIn >> sleeper);
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    std::ifstream stat("/proc/" + std::to_string(sleeper) + "/stat");
-    std::string pid, name, state;
-    gone = !(stat >> pid >> name >> state) || state == "Z";
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(gone) << "sleep " << sleeper << " still runs";
+  EXPECT_EQ(processesWith("31.25"), 0);
 
   if (python.empty()) GTEST_SKIP() << "python3 not found: JSON not parsed";
   auto json = jsonRows(dir / "out.json");
   ASSERT_GE(json.size(), 5u);
-  EXPECT_EQ(json[0], t + "|sleeper|timeout|||" + "|killed at the time limit");
-  EXPECT_EQ(json[4], t + "|crash|failed||11||SIGSEGV: about to crash");
-  EXPECT_EQ(json[5], t + "|complains|failed|3|||cannot cope");
+  EXPECT_EQ(json[0], t + "|sleeper|time-limit-wall|||" + "|killed at 0.500 s of wall time");
+  EXPECT_EQ(json[4], t + "|crash|runtime-error||11||about to crash");
+  EXPECT_EQ(json[5], t + "|complains|runtime-error|3|||cannot cope");
 }
 
 // Names without a path are found next to blockbatch (or in the build tree's
@@ -326,18 +318,34 @@ TEST(BlockbatchProgram, FindsNamedProgramsNextToItself) {
   TempDir dir;
   fs::create_directories(dir / "bin");
   fs::copy_file(blockbatch, dir / "bin/blockbatch");
-  writeScript(dir / "bin/blockrun", "printf '1\\r\\n0 2 3\\r\\n' > BLOCK.OUT\n");
+  writeScript(dir / "bin/blockrun", "printf 'NO\\r\\n' > BLOCK.OUT\n");
   dir.write("t.in", overviewTask);
   RunOptions options;
   options.args = {"--programs", "blockrun,blockset", (dir / "t.in").string()};
   options.env = {"PATH=/nonexistent"};
+  options.args.insert(options.args.begin(), batchrun::memoryOption().begin(), batchrun::memoryOption().end());
   RunResult result = testsupport::run(dir / "bin/blockbatch", options);
-  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  // A program that is found nowhere never runs: the batch ends with 2.
+  EXPECT_EQ(result.exitStatus, 2) << result.err;
   const std::string t = (dir / "t.in").string();
   const std::string missing = "blockset not found next to blockbatch (" + (dir / "bin").string() + ") or on PATH";
   EXPECT_EQ(tableRows(result.out),
-            (std::vector<std::string>{t + "|blockrun|answer valid|1", t + "|blockset|not run|-|" + missing}));
-  EXPECT_EQ(result.err, "blockbatch: " + missing + "\n");
+            (std::vector<std::string>{t + "|blockrun|NO (not judged)|-|no reference to judge NO: blocksolve not found "
+                                          "next to blockbatch (" + (dir / "bin").string() + ") or on PATH",
+                                      t + "|blockset|not run|-|" + missing}));
+  EXPECT_EQ(result.err, "blockbatch: no reference to judge NO: blocksolve not found next to blockbatch (" +
+                            (dir / "bin").string() + ") or on PATH\nblockbatch: " + missing + "\n");
+
+  // A blocksolve found by no name but named among the programs judges NO.
+  options.args = batchrun::memoryOption();
+  for (std::string arg : {std::string("--programs"), "blockrun,blocksolve=" + std::string(BLOCKSOLVE_PATH), t}) {
+    options.args.push_back(arg);
+  }
+  result = testsupport::run(dir / "bin/blockbatch", options);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(tableRows(result.out),
+            (std::vector<std::string>{t + "|blockrun|wrong NO|-", t + "|blocksolve|accepted|1"}));
+  EXPECT_EQ(result.err, "");
 }
 
 TEST(BlockbatchProgram, UsageErrors) {
@@ -351,7 +359,14 @@ TEST(BlockbatchProgram, UsageErrors) {
       {{}, "blockbatch: no TASK given\n"},
       {{"--frobnicate", t}, "blockbatch: unknown option '--frobnicate'\n"},
       {{"--jobs", "0", t}, "blockbatch: --jobs takes a number from 1 to 1024, not '0'\n"},
-      {{"--time-limit=-1", t}, "blockbatch: --time-limit takes a number of seconds above 0, such as 10 or 0.5, not '-1'\n"},
+      {{"--time-limit=-1", t},
+       "blockbatch: --time-limit takes a number of seconds above 0 and up to 1000000, such as 10 or 0.5, not '-1'\n"},
+      {{"--memory-limit", "lots", t},
+       "blockbatch: --memory-limit takes a size in bytes, or with K, M or G (powers of 1024), such as 512M or "
+       "unlimited, not 'lots'\n"},
+      {{"--shard", "3/2", t}, "blockbatch: --shard takes I/N with 1 <= I <= N, such as 2/8, not '3/2'\n"},
+      {{"--merge"}, "blockbatch: --merge needs the JSON files of the shards\n"},
+      {{"--merge", "--shard", "1/2", t}, "blockbatch: --merge takes only --csv and --json besides the shards' files\n"},
       {{"--time-limit"}, "blockbatch: option '--time-limit' needs a value\n"},
       {{"--programs", "blokrun", t},
        "blockbatch: --programs: unknown program 'blokrun' (blockrun, blockcomb, blockset, blocksolve, or a path such "
@@ -425,8 +440,8 @@ TEST(BlockbatchProgram, RowsInTaskOrderAndKeptAnswers) {
   ASSERT_EQ(rows.size(), 48u) << result.out;
   for (int i = 0; i < 24; ++i) {
     const std::string task = (dir / "tasks" / names[i]).string();
-    EXPECT_EQ(rows[2 * i], task + "|blockrun|answer valid|1");
-    EXPECT_EQ(rows[2 * i + 1], task + "|slow|answer valid|1");
+    EXPECT_EQ(rows[2 * i], task + "|blockrun|accepted|1");
+    EXPECT_EQ(rows[2 * i + 1], task + "|slow|accepted|1");
     fs::path kept = dir / "kept" / fs::path(task).relative_path();
     EXPECT_EQ(testsupport::readFile(kept.string() + ".blockrun.OUT"), "1\r\n0 2 3\r\n") << kept;
     EXPECT_EQ(testsupport::readFile(kept.string() + ".slow.OUT"), "1\r\n0 2 3\r\n") << kept;
@@ -439,15 +454,16 @@ TEST(BlockbatchProgram, RowsInTaskOrderAndKeptAnswers) {
 fs::path guardedBlockcomb(const TempDir& dir) {
   fs::path stub = dir / "guarded";
   const std::string d = BLOCKCOMB_DIR;
+  // The lock file that names the owner of the files under the lock is no
+  // foreign file.
+  const std::string list = "$(ls -A " + d + " | grep -vx .blockbatch.lock)";
   writeScript(stub, "d=" + d +
                         "\n"
-                        "[ \"$(ls -A " + d + ")\" = BLOCK.IN ] || { echo \"foreign: $(ls -A " + d +
-                        " | tr '\\n' ' ')\"; exit 9; }\n"
+                        "[ \"" + list + "\" = BLOCK.IN ] || { echo \"foreign: " + list + "\"; exit 9; }\n"
                         "before=$(cat " + d + "/BLOCK.IN)\n"
                         "sleep 0.2\n"
                         "[ \"$(cat " + d + "/BLOCK.IN)\" = \"$before\" ] || { echo changed; exit 8; }\n"
-                        "[ \"$(ls -A " + d + ")\" = BLOCK.IN ] || { echo \"joined: $(ls -A " + d +
-                        " | tr '\\n' ' ')\"; exit 7; }\n"
+                        "[ \"" + list + "\" = BLOCK.IN ] || { echo \"joined: " + list + "\"; exit 7; }\n"
                         "exec " + BLOCKCOMB_PATH + "\n");
   return stub;
 }
@@ -479,7 +495,7 @@ void expectAllValid(const TempDir& dir, const RunResult& result) {
   auto rows = tableRows(result.out);
   ASSERT_EQ(rows.size(), 8u) << result.out << result.err;
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(rows[i], (dir / "tasks" / std::string("t").append(std::to_string(i)).append(".in")).string() + "|guarded|answer valid|1");
+    EXPECT_EQ(rows[i], (dir / "tasks" / std::string("t").append(std::to_string(i)).append(".in")).string() + "|guarded|accepted|1");
   }
 }
 
@@ -517,9 +533,13 @@ TEST(BlockbatchProgram, BlockcombRunsUnprivilegedThroughAUserNamespace) {
   fs::permissions(dir.path(), fs::perms::all);
   fs::permissions(dir / "tasks", fs::perms::all);
   RunOptions options;
-  options.args = {"--reuid=65534", "--regid=65534", "--clear-groups", blockbatch.string(), "--programs",
-                  BLOCKCOMB_PATH, "--blockcomb-dir", BLOCKCOMB_DIR, "--blockcomb-isolation", "user-namespace",
-                  (dir / "tasks").string()};
+  options.args = {"--reuid=65534", "--regid=65534", "--clear-groups", blockbatch.string()};
+  options.args.insert(options.args.end(), batchrun::memoryOption().begin(), batchrun::memoryOption().end());
+  for (std::string arg : {std::string("--programs"), std::string(BLOCKCOMB_PATH), std::string("--blockcomb-dir"),
+                          std::string(BLOCKCOMB_DIR), std::string("--blockcomb-isolation"), std::string("user-namespace"),
+                          (dir / "tasks").string()}) {
+    options.args.push_back(arg);
+  }
   options.env = {"PATH=/usr/bin:/bin", "TMPDIR=" + dir.path().string()};
   RunResult result = testsupport::run("/usr/bin/setpriv", options);
   if (result.exitStatus == 2 && result.err.find("no private") != std::string::npos) {
@@ -529,9 +549,11 @@ TEST(BlockbatchProgram, BlockcombRunsUnprivilegedThroughAUserNamespace) {
   auto rows = tableRows(result.out);
   ASSERT_EQ(rows.size(), 8u) << result.out;
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(rows[i], (dir / "tasks" / std::string("t").append(std::to_string(i)).append(".in")).string() + "|blockcomb|answer valid|1");
+    EXPECT_EQ(rows[i], (dir / "tasks" / std::string("t").append(std::to_string(i)).append(".in")).string() + "|blockcomb|accepted|1");
   }
   EXPECT_NE(result.out.find("(private user and mount namespace)"), std::string::npos);
+  // nobody may make no PID namespace but one inside a user namespace.
+  EXPECT_NE(result.out.find("runs: each in a user and PID namespace of its own"), std::string::npos) << result.out;
   EXPECT_TRUE(fs::is_empty(BLOCKCOMB_DIR));
 }
 
@@ -558,7 +580,8 @@ TEST(BlockbatchProgram, BlockcombRunsUnderTheLockTakeTurns) {
   for (const char* name : {"BLOCK.IN", "BLOCK.OUT"}) {
     testsupport::writeFile(fixed / name, "theirs");
     RunResult result = combBatch(dir, "lock", (dir / "c.json").string());
-    EXPECT_EQ(result.exitStatus, 0);
+    // Never a silent "not run": the batch could not be set up.
+    EXPECT_EQ(result.exitStatus, 2);
     auto rows = tableRows(result.out);
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_EQ(rows[0], (dir / "tasks/t0.in").string() + "|guarded|not run|-|" + fixed.string() + " already holds " +
@@ -575,12 +598,12 @@ TEST(BlockbatchProgram, MissingBlockcombDirectory) {
   const std::string missing = (dir / "no" / "rivel").string();
   RunResult result = batch({"--programs", std::string("blockcomb=") + BLOCKCOMB_PATH + ",blockrun=" + BLOCKRUN_PATH,
                             "--blockcomb-dir", missing, (dir / "t.in").string()});
-  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.exitStatus, 2) << result.err;
   const std::string why = "blockcomb's directory " + missing + " does not exist; create it (mkdir -p " + missing +
                           ") or name another with --blockcomb-dir";
   const std::string t = (dir / "t.in").string();
   EXPECT_EQ(tableRows(result.out),
-            (std::vector<std::string>{t + "|blockcomb|not run|-|" + why, t + "|blockrun|answer valid|1"}));
+            (std::vector<std::string>{t + "|blockcomb|not run|-|" + why, t + "|blockrun|accepted|1"}));
   EXPECT_EQ(result.err, "blockbatch: " + why + "\n");
 }
 
@@ -589,23 +612,35 @@ TEST(BlockbatchProgram, MissingBlockcombDirectory) {
 TEST(BlockbatchProgram, InterruptedBatchCleansUp) {
   TempDir dir;
   dir.write("t.in", overviewTask);
-  const std::string pidFile = (dir / "sleep.pid").string();
-  // blockbatch is the stub's parent: it starts every program itself.
-  writeScript(dir / "blockcomb", "sleep 30 &\necho $! > " + pidFile + "\nkill -INT $PPID\nwait\n");
-  RunResult result = batch({"--programs", (dir / "blockcomb").string(), "--blockcomb-dir", BLOCKCOMB_DIR,
-                            "--blockcomb-isolation", "lock", "--csv", (dir / "o.csv").string(),
-                            (dir / "t.in").string(), (dir / "t.in").string()},
-                           {}, 20);
+  // The run cannot reach blockbatch from its PID namespace: it tells the
+  // test through a file that it runs.
+  const fs::path mark = dir / "running";
+  writeScript(dir / "blockcomb", "touch " + mark.string() + "\nsleep 32.5 &\nwait\n");
+  const fs::path pidFile = dir / "batch.pid";
+  RunOptions options;
+  options.args = {"-c", "echo $$ > " + pidFile.string() + "; exec \"$0\" \"$@\"", blockbatch.string()};
+  options.args.insert(options.args.end(), batchrun::memoryOption().begin(), batchrun::memoryOption().end());
+  for (std::string arg : {std::string("--programs"), (dir / "blockcomb").string(), std::string("--blockcomb-dir"),
+                          std::string(BLOCKCOMB_DIR), std::string("--blockcomb-isolation"), std::string("lock"),
+                          std::string("--csv"), (dir / "o.csv").string(), (dir / "t.in").string(),
+                          (dir / "t.in").string()}) {
+    options.args.push_back(arg);
+  }
+  options.env = {"PATH=/usr/bin:/bin", "TMPDIR=" + batchTemporary()};
+  options.timeoutSeconds = 20;
+  std::thread interrupter([&] {
+    for (int i = 0; i < 1000 && !fs::exists(mark); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(pidFile);
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) kill(pid, SIGINT);
+  });
+  RunResult result = testsupport::run("/bin/sh", options);
+  interrupter.join();
   EXPECT_EQ(result.exitStatus, 128 + SIGINT);
   EXPECT_EQ(result.err, "blockbatch: interrupted after 0 of 2 runs; no CSV or JSON file written\n");
   EXPECT_FALSE(dir.exists("o.csv"));
   EXPECT_TRUE(fs::is_empty(BLOCKCOMB_DIR));
-  std::ifstream pidIn(pidFile);
-  pid_t sleeper = 0;
-  ASSERT_TRUE(pidIn >> sleeper);
-  std::ifstream stat("/proc/" + std::to_string(sleeper) + "/stat");
-  std::string pid, name, state;
-  EXPECT_TRUE(!(stat >> pid >> name >> state) || state == "Z") << "sleep " << sleeper << " still runs";
+  EXPECT_EQ(processesWith("32.5"), 0);
 }
 
 // With standard error on a terminal, a progress line is drawn there and
@@ -649,9 +684,9 @@ TEST(BlockbatchProgram, ProgressLineOnATerminal) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(tableRows(table).size(), 3u) << table;
   EXPECT_EQ(table.find('\033'), std::string::npos);
-  EXPECT_NE(progress.find("\r\033[Kblockbatch: 0/3 runs, 0 FAULTY, 0 failed, 0:00 elapsed"), std::string::npos)
+  EXPECT_NE(progress.find("\r\033[Kblockbatch: 0/3 runs, 0 wrong, 0 failed, 0:00 elapsed"), std::string::npos)
       << progress;
-  EXPECT_NE(progress.find("/3 runs, 0 FAULTY, 0 failed, 0:00 elapsed, about 0:0"), std::string::npos) << progress;
+  EXPECT_NE(progress.find("/3 runs, 0 wrong, 0 failed, 0:00 elapsed, about 0:0"), std::string::npos) << progress;
   ASSERT_GE(progress.size(), 4u);
   EXPECT_EQ(progress.substr(progress.size() - 4), "\r\033[K");
 }

@@ -115,9 +115,14 @@ TEST(BlockcheckProgram, ReportsMalformedTextsWithFileLineAndColumn) {
     dir.write(named ? "task" : "BLOCK.IN", c.task);
     dir.write(named ? "answer" : "BLOCK.OUT", c.answer);
     RunResult result = check(dir, c.args, c.input);
-    EXPECT_EQ(result.err, c.error);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.exitStatus, 2);
+    // A malformed task is the checker's trouble (status 2, standard error);
+    // a malformed answer is a fault of the answer (status 1, the verdict on
+    // standard output).
+    const bool answerAtFault = c.error.starts_with("BLOCK.OUT:") || c.error.starts_with("answer:") ||
+                               (c.error.starts_with("<stdin>") && c.args.size() == 2);
+    EXPECT_EQ(result.exitStatus, answerAtFault ? 1 : 2);
+    EXPECT_EQ(answerAtFault ? result.out : result.err, c.error);
+    EXPECT_EQ(answerAtFault ? result.err : result.out, "");
   }
 }
 
@@ -326,6 +331,31 @@ std::string xpath(const TempDir& dir, const std::string& expression, const std::
   RunResult result = run(XMLLINT_PATH, lint);
   EXPECT_EQ(result.err, "") << expression;
   return result.out;
+}
+
+// Every column and row that shows another height than the task is marked in
+// red, one that shows too little (down to nothing) as well as one that shows
+// too much; the labels stand after all the blocks, so that a block under
+// another keeps its label in view.
+TEST(BlockcheckProgram, SvgMarksMissingHeightsAndKeepsLabelsOnTop) {
+  if (std::string(XMLLINT_PATH).empty()) GTEST_SKIP() << "xmllint is not installed";
+  TempDir dir;
+  dir.write("BLOCK.IN", overview);
+  // One row up: row 1 shows 3 where the task says 0, row 3 shows 0 where it
+  // says 3.
+  dir.write("BLOCK.OUT", "1\r\n0 1 3\r\n");
+  EXPECT_EQ(check(dir, {"--svg", "p.svg"}).exitStatus, 1);
+  // The strips beside the rows of the field (x 209 to 213), at rows 1 and 3.
+  EXPECT_EQ(xpath(dir, "count(//*[@class='fault-mark'])", "p.svg"), "2\n");
+  EXPECT_EQ(xpath(dir, "count(//*[@class='fault-mark'][@fill='#d62728'][@y='192'])", "p.svg"), "1\n");
+  EXPECT_EQ(xpath(dir, "count(//*[@class='fault-mark'][@fill='#d62728'][@y='272'])", "p.svg"), "1\n");
+  // A taller block over a lower one: both labels in the group drawn last.
+  dir.write("BLOCK.OUT", "2\r\n0 2 3\r\n1 2 5\r\n");
+  EXPECT_EQ(check(dir, {"--svg", "p.svg"}).exitStatus, 1);
+  EXPECT_EQ(xpath(dir, "count(//*[local-name()='g'][@class='labels']/*[local-name()='text'])", "p.svg"), "2\n");
+  EXPECT_EQ(xpath(dir, "count(//*[local-name()='g'][@class='labels']/following-sibling::*[local-name()='g'][@class='blocks'])",
+                  "p.svg"),
+            "0\n");
 }
 
 // A NO answer is drawn as the task alone, saying NO, with no fault marks and
@@ -545,7 +575,9 @@ TEST(BlockcheckProgram, SaysWhoReadsATaskWithLoneCarriageReturns) {
   // In an answer a lone CR is only an error, named as such.
   dir.write("BLOCK.IN", overview);
   dir.write("BLOCK.OUT", "NO\r");
-  EXPECT_EQ(check(dir).err, "BLOCK.OUT:1:3: a carriage return without a line feed\n");
+  const RunResult answer = check(dir);
+  EXPECT_EQ(answer.out, "BLOCK.OUT:1:3: a carriage return without a line feed\n");
+  EXPECT_EQ(answer.exitStatus, 1);
 }
 
 // --quiet answers by the exit status alone; an error is still told.
@@ -668,12 +700,23 @@ for key in sorted(o):
             "answer \"BLOCK.OUT\"\nblocks 0\ncount null\nfaultCount 0\nk 2\nlineEnds \"crlf\"\nn 10\nstatus 3\n"
             "task \"BLOCK.IN\"\nverdict \"no\"\n");
 
+  // A malformed answer: a faulty verdict, its one fault of kind malformed
+  // saying where.
   dir.write("BLOCK.OUT", "1\r\n0 2\r\n");
   const RunResult malformed = check(dir, {"--json"});
-  EXPECT_EQ(malformed.exitStatus, 2);
-  EXPECT_EQ(malformed.err, "BLOCK.OUT:2:4: a block line holds three numbers (x y h), this one 2\n");
-  EXPECT_EQ(parsed(malformed),
-            "error column=4 file=BLOCK.OUT line=2 message=a block line holds three numbers (x y h), this one 2\n"
+  EXPECT_EQ(malformed.exitStatus, 1);
+  EXPECT_EQ(malformed.err, "");
+  EXPECT_NE(malformed.out.find("\"verdict\":\"faulty\",\"status\":1,"), std::string::npos) << malformed.out;
+  EXPECT_NE(malformed.out.find("\"faults\":[{\"kind\":\"malformed\",\"line\":2,\"column\":4,\"message\":\"BLOCK.OUT:2:4: "
+                               "a block line holds three numbers (x y h), this one 2\"}]"),
+            std::string::npos)
+      << malformed.out;
+  // A malformed task stays the checker's trouble.
+  dir.write("bad.in", "4 2\r\n3 3 a 0\r\n");
+  const RunResult task = check(dir, {"--json", "bad.in"});
+  EXPECT_EQ(task.exitStatus, 2);
+  EXPECT_EQ(parsed(task),
+            "error column=5 file=bad.in line=2 message=unexpected character 'a'\n"
             "status 2\nverdict \"error\"\n");
   const RunResult missing = check(dir, {"--json", "none.in"});
   EXPECT_EQ(parsed(missing),

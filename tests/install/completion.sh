@@ -57,6 +57,15 @@ expect $'lock' blockbatch --blockcomb-isolation l
 expect $'blockrun,blockset\nblockrun,blocksolve' blockbatch --programs blockrun,blocks
 expect "tasks" blockbatch --keep t
 expect "" blockbatch --jobs ""
+expect "" blockbatch --memory-limit ""
+expect "--sandbox" blockbatch --sand
+expect "subreaper" blockbatch --containment s
+expect "tasks" blockbatch --answers t
+# --programs completes paths too, after a comma and after KIND=.
+touch "$work/mysolver"
+expect "./mysolver" blockbatch --programs ./my
+expect "blocksolve,./mysolver" blockbatch --programs blocksolve,./my
+expect "blockrun=./mysolver" blockbatch --programs blockrun=./my
 expect "" blockrun ""
 expect "" blockset B
 expect "" blockcomb --

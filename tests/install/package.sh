@@ -55,6 +55,8 @@ for library in $unneeded; do
   ! grep -qxF "$library" <<<"$depended" || fail "Depends '$depends' names $library, which is linked statically"
 done
 [[ "$depends" != *cadical* ]] || fail "Depends '$depends' names CaDiCaL, which is linked statically"
+[ "$(field Recommends)" = bash-completion ] || fail "Recommends '$(field Recommends)' is not bash-completion"
+[ "$(field Suggests)" = "bubblewrap, parallel" ] || fail "Suggests '$(field Suggests)' is not bubblewrap, parallel"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"

@@ -51,15 +51,15 @@ TEST(RobustnessToolsMemory, AnEndlessSourceIsAnErrorAtItsFirstWrongByte) {
     std::string program;
     std::string command;  // for sh, $0 the program
     int status;
-    std::string err;
+    std::string err;  // a malformed answer is a verdict (status 1), on standard output
   } cases[] = {
       {BLOCKCHECK_PATH, "exec \"$0\" /dev/zero BLOCK.OUT", 2, "/dev/zero:1:1: unexpected byte 0x00\n"},
-      {BLOCKCHECK_PATH, "exec \"$0\" BLOCK.IN /dev/zero", 2, "/dev/zero:1:1: expected a count line or NO\n"},
+      {BLOCKCHECK_PATH, "exec \"$0\" BLOCK.IN /dev/zero", 1, "/dev/zero:1:1: expected a count line or NO\n"},
       {BLOCKCHECK_PATH, "exec \"$0\" /dev/urandom x", 2, ""},
       {BLOCKSOLVE_PATH, "exec \"$0\" /dev/zero out", 2, "blocksolve: /dev/zero:1:1: unexpected byte 0x00\n"},
       {BLOCKCHECK_PATH, "(cat BLOCK.IN; yes '0 0 0 0') | exec \"$0\" - BLOCK.OUT", 2,
        "<stdin>:4:1: unexpected text after the y-profile\n"},
-      {BLOCKCHECK_PATH, "(cat BLOCK.OUT; yes '1 1 1') | exec \"$0\" BLOCK.IN -", 2,
+      {BLOCKCHECK_PATH, "(cat BLOCK.OUT; yes '1 1 1') | exec \"$0\" BLOCK.IN -", 1,
        "<stdin>:18:1: more block lines than the 16 blocks the field can hold\n"},
       {BLOCKSOLVE_PATH, "(cat BLOCK.IN; yes '0 0 0 0') | exec \"$0\" - -", 2,
        "blocksolve: <stdin>:4:1: unexpected text after the y-profile\n"},
@@ -73,9 +73,11 @@ TEST(RobustnessToolsMemory, AnEndlessSourceIsAnErrorAtItsFirstWrongByte) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, c.status);
     if (!c.err.empty()) {
-      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(c.status == 1 ? result.out : result.err, c.err);
     }
-    EXPECT_EQ(result.out, "");
+    if (c.status != 1) {
+      EXPECT_EQ(result.out, "");
+    }
     EXPECT_LE(result.maxRssKiB, memoryBoundKiB);
   }
   EXPECT_FALSE(dir.exists("out"));
