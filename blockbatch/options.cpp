@@ -1,272 +1,192 @@
-// blockbatch's options as one table: each entry names the option, the value
-// it takes, its lines of help and what it sets. Every option that takes a
-// value accepts "--opt VALUE" and "--opt=VALUE".
+// blockbatch's options: their table, for the option layer, --help and the
+// bash completion, and what each sets.
 
 #include "blockbatch/options.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace blockbatch {
 
 namespace {
 
-std::optional<double> parseSeconds(const std::string& text) {
-  double seconds = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
-  if (error != std::errc() || stop != end || !std::isfinite(seconds) || seconds <= 0 || seconds > maxSeconds) {
-    return std::nullopt;
-  }
+constexpr std::string_view limitedSecondsNeeds = "a number of seconds above 0 and at most 1000000, such as 10 or 0.5";
+
+constexpr lib::OptionSpec optionTable[] = {
+    {.name = "programs", .argument = lib::ArgumentKind::required, .valueName = "LIST",
+     .help = "comma-separated: blockrun, blockcomb, blockset,\nblocksolve (the default is all four, found next to\n"
+             "blockbatch or on PATH), a path to a program, or\nKIND=PATH to run PATH as KIND",
+     .needs = "a list of programs", .completion = lib::Completion::programs,
+     .words = "blockrun blockcomb blockset blocksolve"},
+    {.name = "time-limit", .argument = lib::ArgumentKind::required, .valueName = "SECONDS",
+     .help = "wall time of each run (default 10, at most 1000000)", .needs = limitedSecondsNeeds},
+    {.name = "cpu-limit", .argument = lib::ArgumentKind::required, .valueName = "SECONDS",
+     .help = "CPU time of each run (default: the time limit)", .needs = limitedSecondsNeeds},
+    {.name = "memory-limit", .argument = lib::ArgumentKind::required, .valueName = "SIZE",
+     .help = "address space of each run (default 4G); SIZE is\nbytes or a number with K, M or G (powers of 1024),\n"
+             "or unlimited",
+     .needs = "a size in bytes, or with K, M or G (powers of 1024), such as 512M, up to 1T, or unlimited"},
+    {.name = "output-limit", .argument = lib::ArgumentKind::required, .valueName = "SIZE",
+     .help = "the most each file a run writes may hold, BLOCK.OUT\nincluded, and its standard output and error\n"
+             "(default 64M)",
+     .needs = "a size in bytes, or with K, M or G (powers of 1024), such as 512M, up to 1T"},
+    {.name = "jobs", .argument = lib::ArgumentKind::required, .valueName = "N",
+     .help = "runs at once (default: the number of cores)", .needs = "a number from 1 to 1024"},
+    {.name = "sandbox",
+     .help = "run every program under bubblewrap (bwrap): the system\nread-only, no network, only its own directory "
+             "writable"},
+    {.name = "answers", .argument = lib::ArgumentKind::required, .valueName = "DIR",
+     .help = "the jury's answers: DIR/PATH.out for the task\nOPERAND/PATH.in, judging every NO; without it\n"
+             "blocksolve judges them",
+     .needs = "a directory", .completion = lib::Completion::directory},
+    {.name = "blockcomb-dir", .argument = lib::ArgumentKind::required, .valueName = "DIR",
+     .help = "the fixed directory of the blockcomb given (default\nthe one blockcomb was built with)",
+     .needs = "a directory", .completion = lib::Completion::directory},
+    {.name = "blockcomb-isolation", .argument = lib::ArgumentKind::required, .valueName = "WAY",
+     .help = "auto (the default), mount-namespace, user-namespace\nor lock: how runs of blockcomb keep apart",
+     .needs = "auto, mount-namespace, user-namespace or lock", .completion = lib::Completion::words,
+     .words = "auto mount-namespace user-namespace lock"},
+    {.name = "containment", .argument = lib::ArgumentKind::required, .valueName = "WAY",
+     .help = "auto (the default), pid-namespace or subreaper: how\nevery process a run starts ends with it",
+     .needs = "auto, pid-namespace or subreaper", .completion = lib::Completion::words,
+     .words = "auto pid-namespace subreaper"},
+    {.name = "shard", .argument = lib::ArgumentKind::required, .valueName = "I/N",
+     .help = "run only the I-th of N equal parts of the task list", .needs = "I/N with 1 <= I <= N, such as 2/8"},
+    {.name = "merge",
+     .help = "the operands are the --json files of the shards of\none batch: show and write what that batch gives"},
+    {.name = "csv", .argument = lib::ArgumentKind::required, .valueName = "FILE",
+     .help = "write the rows and the scores as CSV to FILE", .needs = "a file name",
+     .completion = lib::Completion::file},
+    {.name = "json", .argument = lib::ArgumentKind::required, .valueName = "FILE",
+     .help = "write the rows, the summary and the disagreements\nas JSON to FILE", .needs = "a file name",
+     .completion = lib::Completion::file},
+    {.name = "keep", .argument = lib::ArgumentKind::required, .valueName = "DIR",
+     .help = "keep every BLOCK.OUT in DIR", .needs = "a directory", .completion = lib::Completion::directory},
+    lib::helpOption,
+    lib::versionOption,
+};
+
+// Seconds above 0 and at most maxSeconds.
+std::optional<double> parseLimitedSeconds(const std::string& text) {
+  auto seconds = lib::parseSeconds(text);
+  if (!seconds || *seconds > maxSeconds) return std::nullopt;
   return seconds;
 }
 
-// Plain bytes, or a number with K, M or G (powers of 1024; KiB, MiB, GiB
-// too); "unlimited" gives 0 when allowed.
-std::optional<std::uint64_t> parseSize(const std::string& text, bool unlimitedAllowed) {
+// A limit in bytes: above 0 and at most 1 TiB (beyond that a limit means
+// nothing on any machine); "unlimited" gives 0 where allowed.
+std::optional<std::uint64_t> parseLimitSize(const std::string& text, bool unlimitedAllowed) {
   if (text == "unlimited") return unlimitedAllowed ? std::optional<std::uint64_t>(0) : std::nullopt;
-  std::uint64_t value = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop == text.data()) return std::nullopt;
-  std::string suffix(stop, end);
-  int shift = 0;
-  if (suffix.empty()) {
-    shift = 0;
-  } else if (suffix == "K" || suffix == "k" || suffix == "KiB") {
-    shift = 10;
-  } else if (suffix == "M" || suffix == "MiB") {
-    shift = 20;
-  } else if (suffix == "G" || suffix == "GiB") {
-    shift = 30;
-  } else {
-    return std::nullopt;
-  }
-  // Below 1 TiB in all: beyond that a limit means nothing on any machine.
-  if (value == 0 || value > (std::uint64_t{1} << (40 - shift))) return std::nullopt;
-  return value << shift;
-}
-
-std::optional<unsigned> parseCount(const std::string& text, unsigned low, unsigned high) {
-  unsigned value = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end || value < low || value > high) return std::nullopt;
-  return value;
+  auto bytes = lib::parseSize(text);
+  if (!bytes || *bytes == 0 || *bytes > (std::uint64_t{1} << 40)) return std::nullopt;
+  return bytes;
 }
 
 std::optional<Shard> parseShard(const std::string& text) {
   std::size_t slash = text.find('/');
   if (slash == std::string::npos) return std::nullopt;
-  auto index = parseCount(text.substr(0, slash), 1, 1000000);
-  auto count = parseCount(text.substr(slash + 1), 1, 1000000);
+  auto index = lib::parseCount(text.substr(0, slash), 1, 1000000);
+  auto count = lib::parseCount(text.substr(slash + 1), 1, 1000000);
   if (!index || !count || *index > *count) return std::nullopt;
-  return Shard{*index, *count};
+  return Shard{static_cast<unsigned>(*index), static_cast<unsigned>(*count)};
 }
 
-// What an option does with its value; a usage error as its message.
-using Setter = std::function<std::string(Options&, const std::string& value)>;
-
-struct Entry {
-  const char* name;
-  const char* value;  // the value's name in the help; nullptr: takes none
-  const char* help;   // lines of help, "\n" between them
-  Setter set;
-};
-
-std::string secondsError(const char* option, const std::string& value) {
-  return std::string(option) + " takes a number of seconds above 0 and up to 1000000, such as 10 or 0.5, not '" +
-         value + "'";
-}
-
-std::string sizeError(const char* option, const std::string& value, bool unlimited) {
-  return std::string(option) + " takes a size in bytes, or with K, M or G (powers of 1024), such as 512M" +
-         (unlimited ? " or unlimited" : "") + ", not '" + value + "'";
-}
-
-const std::vector<Entry>& table() {
-  static const std::vector<Entry> entries = {
-      {"--programs", "LIST",
-       "comma-separated: blockrun, blockcomb, blockset,\nblocksolve (the default is all four, found next to\n"
-       "blockbatch or on PATH), a path to a program, or\nKIND=PATH to run PATH as KIND",
-       [](Options& o, const std::string& v) {
-         o.programs = v;
-         return std::string();
-       }},
-      {"--time-limit", "SECONDS", "wall time of each run (default 10, at most 1000000)",
-       [](Options& o, const std::string& v) {
-         auto s = parseSeconds(v);
-         if (!s) return secondsError("--time-limit", v);
-         o.limits.wallSeconds = *s;
-         return std::string();
-       }},
-      {"--cpu-limit", "SECONDS", "CPU time of each run (default: the time limit)",
-       [](Options& o, const std::string& v) {
-         auto s = parseSeconds(v);
-         if (!s) return secondsError("--cpu-limit", v);
-         o.limits.cpuSeconds = *s;
-         o.cpuGiven = true;
-         return std::string();
-       }},
-      {"--memory-limit", "SIZE",
-       "address space of each run (default 4G); SIZE is\nbytes or a number with K, M or G (powers of 1024),\n"
-       "or unlimited",
-       [](Options& o, const std::string& v) {
-         auto s = parseSize(v, true);
-         if (!s) return sizeError("--memory-limit", v, true);
-         o.limits.memoryBytes = *s;
-         return std::string();
-       }},
-      {"--output-limit", "SIZE",
-       "the most each file a run writes may hold, BLOCK.OUT\nincluded, and its standard output and error\n"
-       "(default 64M)",
-       [](Options& o, const std::string& v) {
-         auto s = parseSize(v, false);
-         if (!s) return sizeError("--output-limit", v, false);
-         o.limits.outputBytes = *s;
-         return std::string();
-       }},
-      {"--jobs", "N", "runs at once (default: the number of cores)",
-       [](Options& o, const std::string& v) {
-         auto j = parseCount(v, 1, 1024);
-         if (!j) return "--jobs takes a number from 1 to 1024, not '" + v + "'";
-         o.jobs = *j;
-         return std::string();
-       }},
-      {"--sandbox", nullptr,
-       "run every program under bubblewrap (bwrap): the system\nread-only, no network, only its own directory "
-       "writable",
-       [](Options& o, const std::string&) {
-         o.sandbox = true;
-         return std::string();
-       }},
-      {"--answers", "DIR",
-       "the jury's answers: DIR/PATH.out for the task\nOPERAND/PATH.in, judging every NO; without it\n"
-       "blocksolve judges them",
-       [](Options& o, const std::string& v) {
-         o.answers = v;
-         return std::string();
-       }},
-      {"--blockcomb-dir", "DIR",
-       "the fixed directory of the blockcomb given (default\nthe one blockcomb was built with)",
-       [](Options& o, const std::string& v) {
-         o.blockcombDir = v;
-         return std::string();
-       }},
-      {"--blockcomb-isolation", "WAY",
-       "auto (the default), mount-namespace, user-namespace\nor lock: how runs of blockcomb keep apart",
-       [](Options& o, const std::string& v) {
-         if (v == "auto") {
-           o.isolation = IsolationChoice::automatic;
-         } else if (v == "mount-namespace") {
-           o.isolation = IsolationChoice::mountNamespace;
-         } else if (v == "user-namespace") {
-           o.isolation = IsolationChoice::userNamespace;
-         } else if (v == "lock") {
-           o.isolation = IsolationChoice::lock;
-         } else {
-           return "--blockcomb-isolation takes auto, mount-namespace, user-namespace or lock, not '" + v + "'";
-         }
-         return std::string();
-       }},
-      {"--containment", "WAY",
-       "auto (the default), pid-namespace or subreaper: how\nevery process a run starts ends with it",
-       [](Options& o, const std::string& v) {
-         if (v == "auto") {
-           o.containment = ContainmentChoice::automatic;
-         } else if (v == "pid-namespace") {
-           o.containment = ContainmentChoice::pidNamespace;
-         } else if (v == "subreaper") {
-           o.containment = ContainmentChoice::subreaper;
-         } else {
-           return "--containment takes auto, pid-namespace or subreaper, not '" + v + "'";
-         }
-         return std::string();
-       }},
-      {"--shard", "I/N", "run only the I-th of N equal parts of the task list",
-       [](Options& o, const std::string& v) {
-         auto s = parseShard(v);
-         if (!s) return "--shard takes I/N with 1 <= I <= N, such as 2/8, not '" + v + "'";
-         o.shard = *s;
-         return std::string();
-       }},
-      {"--merge", nullptr,
-       "the operands are the --json files of the shards of\none batch: show and write what that batch gives",
-       [](Options& o, const std::string&) {
-         o.merge = true;
-         return std::string();
-       }},
-      {"--csv", "FILE", "write the rows and the scores as CSV to FILE",
-       [](Options& o, const std::string& v) {
-         o.csv = v;
-         return std::string();
-       }},
-      {"--json", "FILE", "write the rows, the summary and the disagreements\nas JSON to FILE",
-       [](Options& o, const std::string& v) {
-         o.json = v;
-         return std::string();
-       }},
-      {"--keep", "DIR", "keep every BLOCK.OUT in DIR",
-       [](Options& o, const std::string& v) {
-         o.keep = v;
-         return std::string();
-       }},
-      {"--help", nullptr, "show this help and exit",
-       [](Options& o, const std::string&) {
-         o.help = true;
-         return std::string();
-       }},
-      {"--version", nullptr, "show the version and exit",
-       [](Options& o, const std::string&) {
-         o.version = true;
-         return std::string();
-       }},
-  };
-  return entries;
-}
-
-const Entry* find(const std::string& name) {
-  for (const Entry& entry : table()) {
-    if (name == entry.name) return &entry;
+// The option's value as the words of the option name it; nothing for
+// another value.
+template <typename Choice>
+std::optional<Choice> choiceOf(const std::string& value, std::initializer_list<std::pair<const char*, Choice>> words) {
+  for (const auto& [word, choice] : words) {
+    if (value == word) return choice;
   }
-  return nullptr;
+  return std::nullopt;
+}
+
+// Takes one option into options; a usage error as its message.
+std::optional<std::string> take(Options& o, const lib::GivenOption& option) {
+  const std::string v = option.value.value_or("");
+  const auto bad = [&] { return lib::badValue(*option.spec, v); };
+  if (option.value && v.empty()) return lib::missingValue(*option.spec);
+  if (option.is("programs")) {
+    o.programs = v;
+  } else if (option.is("time-limit") || option.is("cpu-limit")) {
+    auto seconds = parseLimitedSeconds(v);
+    if (!seconds) return bad();
+    (option.is("time-limit") ? o.limits.wallSeconds : o.limits.cpuSeconds) = *seconds;
+    if (option.is("cpu-limit")) o.cpuGiven = true;
+  } else if (option.is("memory-limit") || option.is("output-limit")) {
+    auto bytes = parseLimitSize(v, option.is("memory-limit"));
+    if (!bytes) return bad();
+    (option.is("memory-limit") ? o.limits.memoryBytes : o.limits.outputBytes) = *bytes;
+  } else if (option.is("jobs")) {
+    auto jobs = lib::parseCount(v, 1, 1024);
+    if (!jobs) return bad();
+    o.jobs = static_cast<unsigned>(*jobs);
+  } else if (option.is("sandbox")) {
+    o.sandbox = true;
+  } else if (option.is("answers")) {
+    o.answers = v;
+  } else if (option.is("blockcomb-dir")) {
+    o.blockcombDir = v;
+  } else if (option.is("blockcomb-isolation")) {
+    auto way = choiceOf<IsolationChoice>(v, {{"auto", IsolationChoice::automatic},
+                                             {"mount-namespace", IsolationChoice::mountNamespace},
+                                             {"user-namespace", IsolationChoice::userNamespace},
+                                             {"lock", IsolationChoice::lock}});
+    if (!way) return bad();
+    o.isolation = *way;
+  } else if (option.is("containment")) {
+    auto way = choiceOf<ContainmentChoice>(v, {{"auto", ContainmentChoice::automatic},
+                                               {"pid-namespace", ContainmentChoice::pidNamespace},
+                                               {"subreaper", ContainmentChoice::subreaper}});
+    if (!way) return bad();
+    o.containment = *way;
+  } else if (option.is("shard")) {
+    auto shard = parseShard(v);
+    if (!shard) return bad();
+    o.shard = *shard;
+  } else if (option.is("merge")) {
+    o.merge = true;
+  } else if (option.is("csv")) {
+    o.csv = v;
+  } else if (option.is("json")) {
+    o.json = v;
+  } else if (option.is("keep")) {
+    o.keep = v;
+  } else if (option.is("help")) {
+    o.help = true;
+  } else if (option.is("version")) {
+    o.version = true;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
+const lib::CommandSpec command{
+    .program = "blockbatch",
+    .options = optionTable,
+    .operands = lib::Completion::file,
+    .synopsis = "[options] TASK...\n"
+                "       blockbatch --merge [--csv FILE] [--json FILE] SHARD.json...",
+    .about = "Runs block field solvers over many tasks in parallel and judges every answer.\n"
+             "A TASK is a task file, or a directory searched for files named *.in\n"
+             "(BLOCK.IN among them). One row per task and program goes to standard\n"
+             "output in task order, then a summary and score per program and the tasks\n"
+             "on which one program answers NO where another gives a valid answer.\n",
+    .epilogue = "Exit status: 0 no answer is faulty, 1 some answer is faulty, 2 usage error,\n"
+                "a batch that cannot be set up, or a program or run that could not be set up.\n",
+};
+
 std::variant<Options, std::string> parseOptions(const std::vector<std::string>& args) {
+  auto parsed = lib::parseCommandLine(command, args);
+  if (auto* error = std::get_if<std::string>(&parsed)) return *error;
+  auto& line = std::get<lib::CommandLine>(parsed);
   Options options;
-  bool onlyOperands = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (onlyOperands || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      onlyOperands = true;
-      continue;
-    }
-    std::string name = arg == "-h" ? "--help" : arg;
-    std::optional<std::string> value;
-    if (std::size_t equals = arg.find('='); equals != std::string::npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-    }
-    const Entry* entry = find(name);
-    if (entry == nullptr) return "unknown option '" + arg + "'";
-    if (entry->value == nullptr) {
-      if (value) return "option '" + name + "' takes no value";
-    } else {
-      if (!value) {
-        if (i + 1 == args.size()) return "option '" + name + "' needs a value";
-        value = args[++i];
-      }
-      if (value->empty()) return "option '" + name + "' needs a value";
-    }
-    if (std::string error = entry->set(options, value.value_or("")); !error.empty()) return error;
+  options.operands = std::move(line.operands);
+  for (const lib::GivenOption& option : line.options) {
+    if (auto error = take(options, option)) return *error;
     if (options.help || options.version) return options;
   }
   if (!options.cpuGiven) options.limits.cpuSeconds = options.limits.wallSeconds;
@@ -290,41 +210,6 @@ std::string sizeText(std::uint64_t bytes) {
   return text;
 }
 
-std::string usageText() {
-  std::string text =
-      "Usage: blockbatch [options] TASK...\n"
-      "       blockbatch --merge [--csv FILE] [--json FILE] SHARD.json...\n"
-      "Runs block field solvers over many tasks in parallel and judges every answer.\n"
-      "A TASK is a task file, or a directory searched for files named *.in\n"
-      "(BLOCK.IN among them). One row per task and program goes to standard\n"
-      "output in task order, then a summary and score per program and the tasks\n"
-      "on which one program answers NO where another gives a valid answer.\n"
-      "\n"
-      "Options:\n";
-  for (const Entry& entry : table()) {
-    std::string head = std::string("  ") + entry.name + (entry.value != nullptr ? std::string(" ") + entry.value : "");
-    std::string help = entry.help;
-    std::size_t start = 0;
-    bool first = true;
-    while (start <= help.size()) {
-      std::size_t end = help.find('\n', start);
-      if (end == std::string::npos) end = help.size();
-      std::string line = help.substr(start, end - start);
-      start = end + 1;
-      if (first && head.size() < 24) {
-        text += head + std::string(24 - head.size(), ' ') + line + "\n";
-      } else {
-        if (first) text += head + "\n";
-        text += std::string(24, ' ') + line + "\n";
-      }
-      first = false;
-    }
-  }
-  text +=
-      "\n"
-      "Exit status: 0 no answer is faulty, 1 some answer is faulty, 2 usage error,\n"
-      "a batch that cannot be set up, or a program or run that could not be set up.\n";
-  return text;
-}
+std::string usageText() { return lib::helpText(command); }
 
 }  // namespace blockbatch

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "lib/options.h"
+
 namespace blockbatch {
 
 // How runs of blockcomb keep off each other's files in its fixed directory,
@@ -47,6 +49,9 @@ struct Options {
   std::vector<std::string> operands;
   bool help = false, version = false;
 };
+
+// The command line: its options, for --help and the bash completion.
+extern const lib::CommandSpec command;
 
 // Parses argv[1...]; a usage error comes back as its message.
 std::variant<Options, std::string> parseOptions(const std::vector<std::string>& args);

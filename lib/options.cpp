@@ -239,6 +239,7 @@ std::optional<double> parseSeconds(std::string_view text) {
 }
 
 std::optional<std::uint64_t> parseSize(std::string_view text) {
+  if (text.ends_with("iB")) text.remove_suffix(2);  // 64KiB as 64K
   unsigned shift = 0;
   if (!text.empty()) {
     switch (text.back()) {
@@ -299,13 +300,15 @@ std::string completeValue(Completion kind, std::string_view words, const std::st
       return indent + "mapfile -t COMPREPLY < <(compgen -W \"" + std::string(words) + "\" -- \"$value\")\n" + indent +
              "return 0\n";
     case Completion::programs:
-      // A comma-separated list: what follows the last comma is completed,
-      // as one of the words or as a path, each offered with the list before it.
-      return indent + "local before=\"\" last=$value\n" + indent +
+      // A comma-separated list: after the last comma one of the words, a
+      // path, or KIND=PATH, each offered with the list before it.
+      return indent + "local before=\"\" last=$value kind=\"\" path\n" + indent +
              "[[ $value == *,* ]] && before=${value%,*}, last=${value##*,}\n" + indent +
-             "mapfile -t COMPREPLY < <(compgen -P \"$before\" -W \"" + std::string(words) + "\" -- \"$last\"; " +
-             "compgen -P \"$before\" -f -- \"$last\")\n" + indent + "compopt -o nospace 2>/dev/null\n" + indent +
-             "return 0\n";
+             "[[ $last == *=* ]] && kind=${last%%=*}= last=${last#*=}\n" + indent +
+             "[[ -z $kind ]] && mapfile -t COMPREPLY < <(compgen -P \"$before\" -W \"" + std::string(words) +
+             "\" -- \"$last\")\n" + indent + "while IFS= read -r path; do\n" + indent + "  [[ -d $path ]] && path+=/\n" +
+             indent + "  COMPREPLY+=(\"$before$kind$path\")\n" + indent + "done < <(compgen -f -- \"$last\")\n" + indent +
+             "compopt -o nospace 2>/dev/null\n" + indent + "return 0\n";
   }
   return indent + "return 0\n";
 }
@@ -343,8 +346,9 @@ std::string bashCompletion(std::span<const CommandSpec* const> commands,
       if (option.argument == ArgumentKind::none) continue;
       // An abbreviation of the option completes its value as well.
       std::string patterns = dashed(option);
-      for (std::size_t length = option.name.size() - 1; length >= 1; --length) {
-        if (matching(*command, option.name.substr(0, length)).size() != 1) break;
+      for (std::size_t length = option.name.size() - 1; length >= 1 && option.sameAs.empty(); --length) {
+        const std::vector<const OptionSpec*> found = matching(*command, option.name.substr(0, length));
+        if (found.size() != 1 || found[0] != &option) break;
         patterns += " | --" + std::string(option.name.substr(0, length));
       }
       if (option.argument == ArgumentKind::required) {

@@ -111,8 +111,8 @@ inline constexpr std::string_view sizeNeeds = "a size in bytes, such as 65536, 6
 // A number of seconds above 0: decimal ("10", "0.5", "1e3"), finite.
 std::optional<double> parseSeconds(std::string_view text);
 
-// A size in bytes: decimal digits, with K, M or G (either case) for powers
-// of 1024 ("64K" is 65536); at most 2^62.
+// A size in bytes: decimal digits, with K, M or G (either case, and KiB,
+// MiB, GiB) for powers of 1024 ("64K" is 65536); at most 2^62.
 std::optional<std::uint64_t> parseSize(std::string_view text);
 
 // A whole decimal number of digits alone (no sign, no blanks) in lo..hi.

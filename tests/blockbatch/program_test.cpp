@@ -358,21 +358,25 @@ TEST(BlockbatchProgram, UsageErrors) {
   } cases[] = {
       {{}, "blockbatch: no TASK given\n"},
       {{"--frobnicate", t}, "blockbatch: unknown option '--frobnicate'\n"},
-      {{"--jobs", "0", t}, "blockbatch: --jobs takes a number from 1 to 1024, not '0'\n"},
+      {{"--jobs", "0", t}, "blockbatch: option '--jobs' needs a number from 1 to 1024, not '0'\n"},
       {{"--time-limit=-1", t},
-       "blockbatch: --time-limit takes a number of seconds above 0 and up to 1000000, such as 10 or 0.5, not '-1'\n"},
+       "blockbatch: option '--time-limit' needs a number of seconds above 0 and at most 1000000, such as 10 or 0.5, "
+       "not '-1'\n"},
       {{"--memory-limit", "lots", t},
-       "blockbatch: --memory-limit takes a size in bytes, or with K, M or G (powers of 1024), such as 512M or "
-       "unlimited, not 'lots'\n"},
-      {{"--shard", "3/2", t}, "blockbatch: --shard takes I/N with 1 <= I <= N, such as 2/8, not '3/2'\n"},
+       "blockbatch: option '--memory-limit' needs a size in bytes, or with K, M or G (powers of 1024), such as 512M, "
+       "up to 1T, or unlimited, not 'lots'\n"},
+      {{"--shard", "3/2", t}, "blockbatch: option '--shard' needs I/N with 1 <= I <= N, such as 2/8, not '3/2'\n"},
       {{"--merge"}, "blockbatch: --merge needs the JSON files of the shards\n"},
       {{"--merge", "--shard", "1/2", t}, "blockbatch: --merge takes only --csv and --json besides the shards' files\n"},
-      {{"--time-limit"}, "blockbatch: option '--time-limit' needs a value\n"},
+      {{"--time-limit"},
+       "blockbatch: option '--time-limit' needs a number of seconds above 0 and at most 1000000, such as 10 or 0.5\n"},
+      {{"--sand", "--time", "5", "--mem=1G", t, "--jobs"},
+       "blockbatch: option '--jobs' needs a number from 1 to 1024\n"},  // abbreviations, options after operands
       {{"--programs", "blokrun", t},
        "blockbatch: --programs: unknown program 'blokrun' (blockrun, blockcomb, blockset, blocksolve, or a path such "
        "as ./mysolver)\n"},
       {{"--blockcomb-isolation", "maybe", t},
-       "blockbatch: --blockcomb-isolation takes auto, mount-namespace, user-namespace or lock, not 'maybe'\n"},
+       "blockbatch: option '--blockcomb-isolation' needs auto, mount-namespace, user-namespace or lock, not 'maybe'\n"},
   };
   for (const Case& c : cases) {
     RunResult result = batch(c.args);

@@ -2,8 +2,9 @@
 # The bash completion script: it loads in a plain bash without a word on
 # standard error, and completing a command line (COMP_WORDS and COMP_CWORD
 # set, the completion function called as bash would call it) offers the
-# options each tool lists in its --help, the values of --color, file names
-# for the operands, and nothing after a solver.
+# options of each tool's table, the values of its options (after the option
+# or an abbreviation of it), file names for the operands, and nothing after
+# a solver.
 #
 #   completion.sh SCRIPT PROGRAM_DIR...
 # The programs are found in the PROGRAM_DIRs, as they would be on PATH.
@@ -49,6 +50,8 @@ expect "--svg" blockcheck --sv
 expect $'always\nauto' blockcheck --color = a
 expect "always" blockcheck --color=al
 expect "other.svg" blockcheck --svg ot
+expect "other.svg" blockcheck --sv ot
+expect $'blockset\nblocksolve' blockbatch --prog blocks
 expect $'BLOCK.IN\nBLOCK.OUT' blockcheck BLOCK.
 expect "tasks" blocksolve ta
 expect "BLOCK.IN" blockgen --seed 5 BLOCK.I

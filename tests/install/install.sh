@@ -51,8 +51,8 @@ for page in ${pages//,/ }; do
 done
 
 for p in ${programs//,/ }; do
-  cmp -s "$prefix/$datadir/bash-completion/completions/$p" "$source/completion/blocksolvers.bash" ||
-    fail "$datadir/bash-completion/completions/$p differs from completion/blocksolvers.bash"
+  cmp -s "$prefix/$datadir/bash-completion/completions/$p" "$build/completion/blocksolvers.bash" ||
+    fail "$datadir/bash-completion/completions/$p differs from the completion made in the build"
 done
 cmp -s "$prefix/$docdir/copyright" "$source/packaging/copyright" || fail "$docdir/copyright differs from packaging/copyright"
 

@@ -111,8 +111,9 @@ TEST(OptionsTest, Values) {
   EXPECT_EQ(lib::parseSize("64k"), 65536u);
   EXPECT_EQ(lib::parseSize("512M"), 512u << 20);
   EXPECT_EQ(lib::parseSize("2G"), std::uint64_t{2} << 30);
+  EXPECT_EQ(lib::parseSize("512MiB"), 512u << 20);
   EXPECT_EQ(lib::parseSize("0"), 0u);
-  for (const char* bad : {"", "K", "1T", "1.5G", "-1", "1 K", "4294967297G", "99999999999999999999"}) {
+  for (const char* bad : {"", "K", "iB", "1T", "1.5G", "-1", "1 K", "1Ki", "4294967297G", "99999999999999999999"}) {
     EXPECT_FALSE(lib::parseSize(bad)) << bad;
   }
 
