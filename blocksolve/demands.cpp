@@ -1,5 +1,7 @@
 #include "blocksolve/demands.h"
 
+#include "blocksolve/stacks.h"
+
 #include <algorithm>
 
 namespace blocksolve {
@@ -65,10 +67,110 @@ CornerRange Demands::supportRows(const Demand& d) const {
   return range;
 }
 
-std::int64_t Demands::supportCount(const Demand& d) const {
-  if (m == 0) return 0;
-  return countIn(minX, supportColumns(d), d.h, d.column) * countIn(minY, supportRows(d), d.h, !d.column);
+namespace {
+
+// For every position i, the first position of the stretch around i whose
+// values are all at least values[i] (the position after the nearest smaller
+// value before it).
+std::vector<std::int32_t> stretchStarts(const std::vector<std::int32_t>& values) {
+  std::vector<std::int32_t> starts(values.size()), smaller;
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(values.size()); ++i) {
+    while (!smaller.empty() && values[smaller.back()] >= values[i]) smaller.pop_back();
+    starts[i] = smaller.empty() ? 0 : smaller.back() + 1;
+    smaller.push_back(i);
+  }
+  return starts;
 }
+
+// The same, the last position of the stretch.
+std::vector<std::int32_t> stretchEnds(const std::vector<std::int32_t>& values) {
+  const auto n = static_cast<std::int32_t>(values.size());
+  std::vector<std::int32_t> ends(values.size()), smaller;
+  for (std::int32_t i = n - 1; i >= 0; --i) {
+    while (!smaller.empty() && values[smaller.back()] >= values[i]) smaller.pop_back();
+    ends[i] = smaller.empty() ? n - 1 : smaller.back() - 1;
+    smaller.push_back(i);
+  }
+  return ends;
+}
+
+// Union-find over demands, for the groups.
+class Groups {
+ public:
+  explicit Groups(std::size_t size) : parent_(size) {
+    for (std::size_t i = 0; i < size; ++i) parent_[i] = static_cast<std::int32_t>(i);
+  }
+  std::int32_t find(std::int32_t i) {
+    while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+    return i;
+  }
+  void unite(std::int32_t a, std::int32_t b) {
+    a = find(a);
+    b = find(b);
+    if (a != b) parent_[a > b ? a : b] = a < b ? a : b;
+  }
+
+ private:
+  std::vector<std::int32_t> parent_;
+};
+
+// The groups of the general model. A corner column x whose blocks serve
+// columns serves all of C(x) (the columns of its window that show minX[x]) at
+// once; a corner row likewise. And a height p that both some corner column
+// and some corner row have as their minimum has corners (x, y) with
+// minX[x] == minY[y] == p, which join every C(x) of that height with every
+// R(y) of it.
+void formGeneralGroups(const lib::Task& task, Demands& demands) {
+  const std::int32_t m = demands.m, k = demands.k;
+  Groups groups(demands.list.size());
+  // The largest minimum on each axis: a corner column x serves columns only
+  // where some corner row has minY >= minX[x].
+  const std::int32_t topX = *std::max_element(demands.minX.begin(), demands.minX.end());
+  const std::int32_t topY = *std::max_element(demands.minY.begin(), demands.minY.end());
+  std::vector<std::pair<std::int32_t, std::int32_t>> firstOfHeight;  // (p, a demand of C(x) or R(y))
+  for (const bool columns : {true, false}) {
+    const std::vector<std::int32_t>& minima = columns ? demands.minX : demands.minY;
+    const std::vector<std::int32_t>& profile = columns ? task.xProfile : task.yProfile;
+    const std::vector<std::int32_t>& index = columns ? demands.columnDemand : demands.rowDemand;
+    const std::int32_t top = columns ? topY : topX;
+    for (std::int32_t c = 0; c < m; ++c) {
+      const std::int32_t p = minima[c];
+      if (p < 1 || p > top) continue;
+      std::int32_t first = -1;
+      for (std::int32_t i = c; i < c + k; ++i) {
+        if (profile[i] != p) continue;
+        if (first < 0) first = index[i];
+        groups.unite(first, index[i]);
+      }
+      firstOfHeight.push_back({p, first});
+    }
+  }
+  std::sort(firstOfHeight.begin(), firstOfHeight.end());
+  // Join each height's column side with its row side where both exist: a
+  // height is shared when some corner column and some corner row have it.
+  std::vector<std::uint8_t> asColumn(demands.list.size(), 0);
+  for (const Demand& d : demands.list) asColumn[&d - demands.list.data()] = d.column;
+  for (std::size_t i = 0; i < firstOfHeight.size();) {
+    std::size_t end = i;
+    bool columns = false, rows = false;
+    while (end < firstOfHeight.size() && firstOfHeight[end].first == firstOfHeight[i].first) {
+      (asColumn[firstOfHeight[end].second] ? columns : rows) = true;
+      ++end;
+    }
+    if (columns && rows)
+      for (std::size_t j = i + 1; j < end; ++j) groups.unite(firstOfHeight[i].second, firstOfHeight[j].second);
+    i = end;
+  }
+  // Number the groups in the order of their first demand.
+  std::vector<std::int32_t> number(demands.list.size(), -1);
+  for (std::size_t i = 0; i < demands.list.size(); ++i) {
+    const std::int32_t root = groups.find(static_cast<std::int32_t>(i));
+    if (number[root] < 0) number[root] = demands.groups++;
+    demands.list[i].group = number[root];
+  }
+}
+
+}  // namespace
 
 Demands describe(const lib::Task& task, Model model) {
   Demands demands;
@@ -87,7 +189,7 @@ Demands describe(const lib::Task& task, Model model) {
     for (std::int32_t i = 0; i < task.n; ++i) {
       if (profile[i] == 0) continue;
       index[i] = static_cast<std::int32_t>(demands.list.size());
-      demands.list.push_back({column, i, profile[i]});
+      demands.list.push_back({column, i, profile[i], {}, 0});
     }
   }
 
@@ -103,8 +205,7 @@ Demands describe(const lib::Task& task, Model model) {
   };
   std::vector<Span> columns(heights.size()), rows(heights.size());
   for (const Demand& d : demands.list) {
-    const auto level = static_cast<std::size_t>(&demands.levelOf(d.h) - demands.levels.data());
-    Span& span = d.column ? columns[level] : rows[level];
+    Span& span = d.column ? columns[demands.levelIndex(d.h)] : rows[demands.levelIndex(d.h)];
     if (span.first < 0) span.first = d.index;
     span.last = d.index;
   }
@@ -115,6 +216,40 @@ Demands describe(const lib::Task& task, Model model) {
     if (level.showsInColumns)
       level.xs = intersect(level.xs, {columns[i].last - task.k + 1, columns[i].first});
     if (level.showsInRows) level.ys = intersect(level.ys, {rows[i].last - task.k + 1, rows[i].first});
+  }
+  if (demands.m == 0) return demands;
+
+  // The corners along its own axis that serve each demand: those whose
+  // window lies in the stretch of values at least its own around it.
+  for (const bool column : {true, false}) {
+    const std::vector<std::int32_t>& profile = column ? task.xProfile : task.yProfile;
+    const std::vector<std::int32_t> starts = stretchStarts(profile), ends = stretchEnds(profile);
+    for (Demand& d : demands.list) {
+      if (d.column != column) continue;
+      d.near = intersect({std::max(starts[d.index], d.index - task.k + 1), std::min(ends[d.index] - task.k + 1, d.index)},
+                         {0, demands.m - 1});
+      if (model == Model::onePerLevel) {
+        const Level& level = demands.levelOf(d.h);
+        d.near = intersect(d.near, column ? level.xs : level.ys);
+      }
+    }
+  }
+
+  if (model == Model::onePerLevel) {
+    for (Demand& d : demands.list) d.group = static_cast<std::int32_t>(demands.levelIndex(d.h));
+    demands.groups = static_cast<std::int32_t>(demands.levels.size());
+  } else {
+    formGeneralGroups(task, demands);
+  }
+  demands.columnGroup.assign(demands.m, -1);
+  demands.rowGroup.assign(demands.m, -1);
+  for (std::int32_t c = 0; c < demands.m; ++c) {
+    for (std::int32_t i = c; i < c + task.k; ++i) {
+      if (demands.minX[c] >= 1 && task.xProfile[i] == demands.minX[c])
+        demands.columnGroup[c] = demands.list[demands.columnDemand[i]].group;
+      if (demands.minY[c] >= 1 && task.yProfile[i] == demands.minY[c])
+        demands.rowGroup[c] = demands.list[demands.rowDemand[i]].group;
+    }
   }
   return demands;
 }
@@ -137,22 +272,26 @@ std::optional<std::string> deduceNo(const lib::Task& task, const Demands& demand
     return (column ? "column " : "row ") + std::to_string(i) + " shows " + std::to_string(h) + ", but a " +
            sizeText(task.k) + " block does not fit in the field";
   }
+  const std::vector<Hull> hulls = taskHulls(demands);
   if (demands.model == Model::general) {
     for (const Demand& d : demands.list) {
-      if (demands.supportCount(d) == 0)
+      if (hulls[&d - demands.list.data()].xs.empty())
         return (d.column ? "column " : "row ") + std::to_string(d.index) + " shows " + std::to_string(d.h) +
                ", but no " + sizeText(task.k) + " block of that height can stand over it";
     }
-    return std::nullopt;
+  } else {
+    for (const Level& level : demands.levels) {
+      const bool exactInColumns = level.showsInColumns;
+      const std::int64_t count = countIn(demands.minX, level.xs, level.h, exactInColumns) *
+                                 countIn(demands.minY, level.ys, level.h, !exactInColumns);
+      if (count == 0)
+        return "height " + std::to_string(level.h) + ": no single " + sizeText(task.k) +
+               " block of that height covers every column and row showing it";
+    }
   }
-  for (const Level& level : demands.levels) {
-    const bool exactInColumns = level.showsInColumns;
-    const std::int64_t count = countIn(demands.minX, level.xs, level.h, exactInColumns) *
-                               countIn(demands.minY, level.ys, level.h, !exactInColumns);
-    if (count == 0)
-      return "height " + std::to_string(level.h) + ": no single " + sizeText(task.k) +
-             " block of that height covers every column and row showing it";
-  }
+  std::vector<std::int32_t> all(demands.list.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int32_t>(i);
+  if (const auto failure = checkAllStacks(task, demands, hulls, all, {})) return failure->reason();
   return std::nullopt;
 }
 
@@ -167,7 +306,7 @@ std::vector<std::int64_t> levelLowerBounds(const Demands& demands, const lib::Ta
     // A block of height h serving a column x' has its corner column x with
     // minX[x] == h, and some corner row with minY >= h; rows likewise.
     const std::int32_t h = demands.levels[i].h;
-    const Demand column{true, 0, h}, row{false, 0, h};
+    const Demand column{true, 0, h, {}, 0}, row{false, 0, h, {}, 0};
     const CornerRange xs = demands.supportColumns(row), ys = demands.supportRows(column);
     const bool anyRow = countIn(demands.minY, ys, h, false) > 0;
     const bool anyColumn = countIn(demands.minX, xs, h, false) > 0;

@@ -349,7 +349,7 @@ Outcome solve(const lib::Task& task, const SolveOptions& options) {
   DirectOutcome direct;
   if (options.direct) {
     start = Clock::now();
-    direct = directSearch(task, demands, options.directNodes);
+    direct = directSearch(task, demands, {}, {options.directNodes, 0});
     stats.directRan = true;
     stats.directDecided = direct.result != DirectResult::gaveUp;
     stats.directNodes = direct.nodes;

@@ -318,7 +318,8 @@ struct NoCase {
 
 TEST(BlocksolveNo, KnownTasksWithoutArrangement) {
   const std::vector<NoCase> cases = {
-      {"3 x 3, K = 2, all heights 1", makeTask(3, 2, {1, 1, 1}, {1, 1, 1}), Model::general, ""},
+      {"3 x 3, K = 2, all heights 1", makeTask(3, 2, {1, 1, 1}, {1, 1, 1}), Model::general,
+       "column 1 needs 2 blocks stacked within rows 0 to 2, where 1 fits"},
       {"greatest values differ", makeTask(4, 2, {3, 3, 1, 1}, {2, 2, 1, 1}), Model::general,
        "column 0 shows 3, but no 2 x 2 block of that height can stand over it"},
       {"K > N with a positive height", makeTask(3, 4, {0, 0, 0}, {0, 1, 0}), Model::general,
@@ -327,7 +328,8 @@ TEST(BlocksolveNo, KnownTasksWithoutArrangement) {
        "column 1 shows 1, but no 2 x 2 block of that height can stand over it"},
       {"a height in two runs, one block", makeTask(3, 1, {1, 0, 1}, {1, 1, 0}), Model::onePerLevel,
        "height 1: no single 1 x 1 block of that height covers every column and row showing it"},
-      {"two levels that must overlap", makeTask(3, 2, {2, 2, 1}, {1, 2, 2}), Model::onePerLevel, ""},
+      {"two levels that must overlap", makeTask(3, 2, {2, 2, 1}, {1, 2, 2}), Model::onePerLevel,
+       "column 1 needs 2 blocks stacked within rows 0 to 2, where 1 fits"},
   };
   for (const NoCase& c : cases) {
     SCOPED_TRACE(c.name);
