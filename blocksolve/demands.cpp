@@ -289,9 +289,7 @@ std::optional<std::string> deduceNo(const lib::Task& task, const Demands& demand
                " block of that height covers every column and row showing it";
     }
   }
-  std::vector<std::int32_t> all(demands.list.size());
-  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int32_t>(i);
-  if (const auto failure = checkAllStacks(task, demands, hulls, all, {})) return failure->reason();
+  if (const auto failure = checkAllStacks(task, demands, hulls)) return failure->reason();
   return std::nullopt;
 }
 

@@ -1,8 +1,11 @@
 #include "blocksolve/direct.h"
 
+#include "blocksolve/stacks.h"
+
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace blocksolve {
@@ -128,6 +131,10 @@ class Search {
       if (!counting && servedCount_ > bestServed_) {
         bestServed_ = servedCount_;
         best_ = chosen_;
+      }
+      if (outcome.failures > 0 && k_ >= 2 && stacksFail()) {
+        state = failure();
+        continue;
       }
       const std::int32_t demand = openDemand();
       if (demand < 0) {
@@ -286,6 +293,7 @@ class Search {
         const bool changed = sign > 0 ? served_[demand]++ == 0 : --served_[demand] == 0;
         if (!changed) continue;
         servedCount_ += sign;
+        if (stacks_) touched(demand, false);
         const Demand& d = d_.list[demand];
         sums_[d.near.from - base] -= sign;
         sums_[d.near.to + 1 - base] += sign;
@@ -333,6 +341,7 @@ class Search {
         const std::int32_t change = prefix_[b - from + 1] - prefix_[a - from];
         if (change == 0) continue;
         count_[demand] += sign * change;
+        if (stacks_) touched(demand, sign < 0);
         if (sign < 0) fell(demand);
       }
     }
@@ -352,6 +361,8 @@ class Search {
     events_.push_back({corner, kind, static_cast<std::int32_t>(frames_.size()), aux, bitTrail_.size()});
     if (k_ >= 2) tile_[tileOf(x, y)] = event;
     chosen_.push_back(corner);
+    chosenEvents_.push_back(event);
+    if (stacks_) newChosen_.push_back(corner);
     serve(x, y, +1);
     const std::int32_t x0 = std::max(0, x - k_ + 1), x1 = std::min(m_ - 1, x + k_ - 1);
     const std::int32_t y0 = std::max(0, y - k_ + 1), y1 = std::min(m_ - 1, y + k_ - 1);
@@ -383,6 +394,7 @@ class Search {
     if (d_.servesRows(x, y)) --rowOpen_[y];
     forEachServed(x, y, [&](std::int32_t demand) {
       --count_[demand];
+      if (stacks_) touched(demand, true);
       fell(demand);
     });
   }
@@ -397,7 +409,10 @@ class Search {
       openT_.set(y, x);
       if (d_.servesColumns(x, y)) ++colOpen_[x];
       if (d_.servesRows(x, y)) ++rowOpen_[y];
-      forEachServed(x, y, [&](std::int32_t demand) { ++count_[demand]; });
+      forEachServed(x, y, [&](std::int32_t demand) {
+        ++count_[demand];
+        if (stacks_) touched(demand, false);
+      });
       return;
     }
     const std::int32_t x0 = std::max(0, x - k_ + 1), x1 = std::min(m_ - 1, x + k_ - 1);
@@ -420,6 +435,7 @@ class Search {
     applyDeltas(x0, x1, y0, y1, +1);
     serve(x, y, -1);
     chosen_.pop_back();
+    chosenEvents_.pop_back();
     if (k_ >= 2) tile_[tileOf(x, y)] = -1;
   }
 
@@ -523,10 +539,233 @@ class Search {
     return best;
   }
 
+  // A demand's count or its being served changed: its hull is to be
+  // taken again by the next stack check, and when it lost supports, the
+  // lines it must cover looked at (more supports or being served only make
+  // its stacks easier).
+  void touched(std::int32_t demand, bool lost) {
+    if (lost) shrunk_[demand] = 1;
+    if (hullDirty_[demand]) return;
+    hullDirty_[demand] = 1;
+    dirty_.push_back(demand);
+  }
+
+  // The hull of an open demand's open supports.
+  Hull hullOf(std::int32_t demand) const {
+    const Demand& d = d_.list[demand];
+    CornerRange along{m_, -1}, across{m_, -1};
+    for (std::int32_t c = d.near.from; c <= d.near.to; ++c) {
+      if ((d.column ? colOpen_[c] : rowOpen_[c]) == 0) continue;
+      const std::uint64_t* open = d.column ? openT_.row(c) : open_.row(c);
+      const std::uint64_t* serving = d.column ? columnServing(c) : rowServing(c);
+      const std::int32_t first = firstBoth(open, serving, 0, m_ - 1);
+      if (first < 0) continue;
+      std::int32_t last = first;
+      for (std::int32_t w = words_ - 1; w >= 0; --w) {
+        const std::uint64_t bits = open[w] & serving[w];
+        if (bits != 0) {
+          last = (w << 6) + 63 - std::countl_zero(bits);
+          break;
+        }
+      }
+      along.from = std::min(along.from, c);
+      along.to = c;
+      across.from = std::min(across.from, first);
+      across.to = std::max(across.to, last);
+    }
+    if (along.empty()) return {};
+    return d.column ? Hull{along, across} : Hull{across, along};
+  }
+
+  // The stack over line c (a column when column), when it cannot stand.
+  std::optional<StackFailure> stackOn(bool column, std::int32_t c) {
+    onLine_.clear();
+    const std::vector<std::int32_t>& index = column ? d_.columnDemand : d_.rowDemand;
+    for (std::int32_t i = std::max(0, c - k_ + 1); i <= std::min(task_.n - 1, c + k_ - 1); ++i) {
+      const std::int32_t demand = index[i];
+      if (demand >= 0 && active_[demand] && served_[demand] == 0 && stacks_->forces(demand, hulls_[demand], column, c))
+        onLine_.push_back(demand);
+    }
+    for (const std::int32_t demand : narrowList_)
+      if (d_.list[demand].column != column && served_[demand] == 0 && stacks_->forces(demand, hulls_[demand], column, c))
+        onLine_.push_back(demand);
+    if (onLine_.size() < 2) return std::nullopt;
+    // The chosen blocks over the line, from the tiles along it.
+    fixedStarts_.clear();
+    fixedEvents_.clear();
+    const std::int32_t t0 = std::max(0, c - k_ + 1) / k_, t1 = std::min(m_ - 1, c) / k_;
+    for (std::int32_t a = t0; a <= t1; ++a)
+      for (std::int32_t b = 0; b < tilesPerRow_; ++b) {
+        const std::int32_t event = column ? tile_[static_cast<std::size_t>(b) * tilesPerRow_ + a]
+                                          : tile_[static_cast<std::size_t>(a) * tilesPerRow_ + b];
+        if (event < 0) continue;
+        const std::int32_t corner = events_[event].corner;
+        const std::int32_t on = column ? xOf(corner) : yOf(corner);
+        if (on > c || on + k_ - 1 < c) continue;
+        fixedStarts_.push_back(column ? yOf(corner) : xOf(corner));
+        fixedEvents_.push_back(event);
+      }
+    auto failure = stacks_->check(column, c, onLine_, hulls_, fixedStarts_);
+    if (failure)
+      for (std::int32_t& block : failure->blocks) block = fixedEvents_[block];
+    return failure;
+  }
+
+  // Whether some stack of blocks cannot stand (then stackFailure_ tells
+  // which). Only the lines whose demands' hulls changed since the last look,
+  // and those under blocks chosen since, are looked at again.
+  bool stacksFail() {
+    if (!stacks_) {
+      stacks_.emplace(task_, d_);
+      hulls_.assign(d_.list.size(), Hull{});
+      hullDirty_.assign(d_.list.size(), 0);
+      narrow_.assign(d_.list.size(), 0);
+      pending_[0].assign(task_.n, 0);
+      pending_[1].assign(task_.n, 0);
+      shrunk_.assign(d_.list.size(), 0);
+      for (const std::int32_t i : activeList_) touched(i, true);
+      newChosen_ = chosen_;
+    }
+    auto addLines = [&](bool column, std::int32_t from, std::int32_t to) {
+      for (std::int32_t c = std::max(0, from); c <= std::min(task_.n - 1, to); ++c) {
+        std::uint8_t& pending = pending_[column ? 1 : 0][c];
+        if (pending) continue;
+        pending = 1;
+        lines_[column ? 1 : 0].push_back(c);
+      }
+    };
+    for (const std::int32_t i : dirty_) {
+      hullDirty_[i] = 0;
+      const bool lost = shrunk_[i] != 0;
+      shrunk_[i] = 0;
+      const bool open = served_[i] == 0;
+      hulls_[i] = open ? hullOf(i) : Hull{};
+      const Hull& hull = hulls_[i];
+      if (hull.xs.empty()) {
+        narrow_[i] = 0;
+        continue;
+      }
+      if (lost) {
+        addLines(true, hull.xs.to, hull.xs.from + k_ - 1);
+        addLines(false, hull.ys.to, hull.ys.from + k_ - 1);
+      }
+      const CornerRange across = d_.list[i].column ? hull.ys : hull.xs;
+      const bool isNarrow = across.to - across.from < k_;
+      if (isNarrow && !narrow_[i]) narrowList_.push_back(i);
+      narrow_[i] = isNarrow;
+    }
+    dirty_.clear();
+    for (const std::int32_t corner : newChosen_) {
+      const std::int32_t x = xOf(corner), y = yOf(corner);
+      if (tile_[tileOf(x, y)] < 0 || events_[tile_[tileOf(x, y)]].corner != corner) continue;  // taken back since
+      addLines(true, x, x + k_ - 1);
+      addLines(false, y, y + k_ - 1);
+    }
+    newChosen_.clear();
+    // Drop the demands no longer narrow from the list.
+    narrowList_.erase(std::remove_if(narrowList_.begin(), narrowList_.end(), [&](std::int32_t i) { return !narrow_[i]; }),
+                      narrowList_.end());
+    // Each line stays pending until it is looked at and stands.
+    for (const bool column : {true, false}) {
+      std::vector<std::int32_t>& lines = lines_[column ? 1 : 0];
+      while (!lines.empty()) {
+        const std::int32_t c = lines.back();
+        if (auto failure = stackOn(column, c)) {
+          stackFailure_ = std::move(failure);
+          return true;
+        }
+        pending_[column ? 1 : 0][c] = 0;
+        lines.pop_back();
+      }
+    }
+    return false;
+  }
+
   // A failure: counted, traced and resolved by resolve().
   Step failure() {
     ++stats_->failures;
     return Step::conflict;
+  }
+
+  // Why every support of a demand but `except` and those still open was
+  // excluded before event `before`: the chosen blocks that overlap them, taken from the lowest
+  // level up while some support is left unexplained, then the branches
+  // that excluded the rest. Pushes the events not yet seen onto work_.
+  void explainDemand(std::int32_t demand, std::size_t before, std::int32_t except) {
+    const Demand& d = d_.list[demand];
+    const std::int32_t positions = d.near.to - d.near.from + 1;
+    // covered_: per position along the demand's axis, the corners across
+    // that are no support or already explained.
+    covered_.assign(static_cast<std::size_t>(positions) * words_, 0);
+    std::int64_t left = 0;
+    for (std::int32_t j = 0; j < positions; ++j) {
+      const std::int32_t c = d.near.from + j;
+      const std::uint64_t* supports = d.column ? usableT_.row(c) : usable_.row(c);
+      const std::uint64_t* serving = d.column ? columnServing(c) : rowServing(c);
+      const std::uint64_t* open = d.column ? openT_.row(c) : open_.row(c);
+      std::uint64_t* covered = covered_.data() + static_cast<std::size_t>(j) * words_;
+      for (std::int32_t w = 0; w < words_; ++w) {
+        covered[w] = ~(supports[w] & serving[w] & ~open[w]);
+        if (w == words_ - 1 && (m_ & 63) != 0) covered[w] |= ~std::uint64_t{0} << (m_ & 63);
+        left += std::popcount(~covered[w]);
+      }
+    }
+    auto explained = [&](std::int32_t along, std::int32_t across) {
+      std::uint64_t& word = covered_[static_cast<std::size_t>(along - d.near.from) * words_ + (across >> 6)];
+      const std::uint64_t bit = std::uint64_t{1} << (across & 63);
+      if (word & bit) return false;
+      word |= bit;
+      --left;
+      return true;
+    };
+    if (except >= 0) explained(d.column ? xOf(except) : yOf(except), d.column ? yOf(except) : xOf(except));
+    auto reason = [&](std::int32_t event) {
+      if (eventSeen_[event] == stamp_) return;
+      eventSeen_[event] = stamp_;
+      work_.push_back(event);
+    };
+    if (k_ >= 2 && left > 0) {
+      // The chosen blocks near the demand's corner positions, from the
+      // tiles they stand in, oldest (lowest level) first.
+      nearby_.clear();
+      const std::int32_t from = std::max(0, d.near.from - k_ + 1) / k_, to = std::min(m_ - 1, d.near.to + k_ - 1) / k_;
+      for (std::int32_t a = from; a <= to; ++a)
+        for (std::int32_t b = 0; b < tilesPerRow_; ++b) {
+          const std::int32_t event = d.column ? tile_[static_cast<std::size_t>(b) * tilesPerRow_ + a]
+                                              : tile_[static_cast<std::size_t>(a) * tilesPerRow_ + b];
+          if (event >= 0 && static_cast<std::size_t>(event) < before) nearby_.push_back(event);
+        }
+      std::sort(nearby_.begin(), nearby_.end());
+      for (const std::int32_t event : nearby_) {
+        const std::int32_t along = d.column ? xOf(events_[event].corner) : yOf(events_[event].corner);
+        const std::int32_t across = d.column ? yOf(events_[event].corner) : xOf(events_[event].corner);
+        const std::int32_t a0 = std::max(d.near.from, along - k_ + 1), a1 = std::min(d.near.to, along + k_ - 1);
+        const std::int32_t c0 = std::max(0, across - k_ + 1), c1 = std::min(m_ - 1, across + k_ - 1);
+        bool used = false;
+        for (std::int32_t a = a0; a <= a1; ++a) {
+          std::uint64_t* covered = covered_.data() + static_cast<std::size_t>(a - d.near.from) * words_;
+          for (std::int32_t w = c0 >> 6; w <= c1 >> 6; ++w) {
+            const std::uint64_t fresh = ~covered[w] & rangeMask(w, c0, c1);
+            if (fresh == 0) continue;
+            covered[w] |= fresh;
+            left -= std::popcount(fresh);
+            used = true;
+          }
+        }
+        if (used) reason(event);
+        if (left == 0) return;
+      }
+    }
+    // The rest: excluded by branches.
+    for (const Frame& frame : frames_) {
+      if (left == 0) return;
+      if (!frame.second) continue;
+      const auto found = branchOf_.find(frame.corner);
+      if (found == branchOf_.end() || static_cast<std::size_t>(found->second) >= before) continue;
+      const std::int32_t along = d.column ? xOf(frame.corner) : yOf(frame.corner);
+      const std::int32_t across = d.column ? yOf(frame.corner) : xOf(frame.corner);
+      if (d.near.contains(along) && explained(along, across)) reason(found->second);
+    }
   }
 
   // The levels the failure of the conflict demand rests on.
@@ -542,32 +781,19 @@ class Search {
         levels.push_back(level);
       }
     };
-    // Why a support is excluded before event `before`: a chosen block that
-    // overlaps it (the one of the lowest level), or a branch.
-    auto explain = [&](std::int32_t corner, std::size_t before) {
-      std::int32_t reason = -1;
-      const std::int32_t x = xOf(corner), y = yOf(corner);
-      auto better = [&](std::int32_t event) {
-        if (event >= 0 && static_cast<std::size_t>(event) < before &&
-            (reason < 0 || events_[event].level < events_[reason].level))
-          reason = event;
-      };
-      if (k_ >= 2) {
-        for (std::int32_t ty = std::max(0, y - k_ + 1) / k_; ty <= std::min(m_ - 1, y + k_ - 1) / k_; ++ty)
-          for (std::int32_t tx = std::max(0, x - k_ + 1) / k_; tx <= std::min(m_ - 1, x + k_ - 1) / k_; ++tx) {
-            const std::int32_t event = tile_[static_cast<std::size_t>(ty) * tilesPerRow_ + tx];
-            if (event < 0) continue;
-            const std::int32_t other = events_[event].corner;
-            if (std::abs(xOf(other) - x) < k_ && std::abs(yOf(other) - y) < k_) better(event);
-          }
+    if (stackFailure_) {
+      // A stack that cannot stand rests on the supports its demands lost
+      // and on the blocks standing on its line.
+      for (const std::int32_t demand : stackFailure_->demands) explainDemand(demand, events_.size(), -1);
+      for (const std::int32_t event : stackFailure_->blocks) {
+        if (eventSeen_[event] != stamp_) {
+          eventSeen_[event] = stamp_;
+          work_.push_back(event);
+        }
       }
-      if (const auto found = branchOf_.find(corner); found != branchOf_.end()) better(found->second);
-      if (reason >= 0 && eventSeen_[reason] != stamp_) {
-        eventSeen_[reason] = stamp_;
-        work_.push_back(reason);
-      }
-    };
-    forEachSupportIn(usable_, usableT_, conflictDemand_, [&](std::int32_t corner) { explain(corner, events_.size()); });
+    } else {
+      explainDemand(conflictDemand_, events_.size(), -1);
+    }
     while (!work_.empty()) {
       const std::int32_t index = work_.back();
       work_.pop_back();
@@ -578,9 +804,7 @@ class Search {
           addLevel(event.level);
           break;
         case EventKind::unit:
-          forEachSupportIn(usable_, usableT_, event.aux, [&](std::int32_t corner) {
-            if (corner != event.corner) explain(corner, static_cast<std::size_t>(index));
-          });
+          explainDemand(event.aux, static_cast<std::size_t>(index), event.corner);
           break;
         case EventKind::branch:
           for (const std::int32_t level : frames_[event.aux - 1].reasons) addLevel(level);
@@ -594,8 +818,13 @@ class Search {
   // branching in between.
   Step resolve() {
     for (;;) {
-      (*failed_)[conflictDemand_] = 1;
+      if (stackFailure_) {
+        for (const std::int32_t demand : stackFailure_->demands) (*failed_)[demand] = 1;
+      } else {
+        (*failed_)[conflictDemand_] = 1;
+      }
       analyze(levels_);
+      stackFailure_.reset();
       queue_.clear();
       conflict_ = false;
       if (levels_.empty()) return Step::exhausted;
@@ -729,8 +958,18 @@ class Search {
   std::vector<std::int32_t> tile_;  // per K x K tile of corners: the event of the chosen corner in it, -1
   std::int32_t tilesPerRow_ = 0;
   std::unordered_map<std::int32_t, std::int32_t> branchOf_;  // a corner a branch excluded: its event
-  std::vector<std::int32_t> chosen_, queue_, best_;
-  std::vector<std::int32_t> levels_, work_;
+  std::vector<std::int32_t> chosen_, chosenEvents_, queue_, best_;
+  // Stacks, looked at once the search has failed somewhere: the hulls of the
+  // open demands, kept up to date as their supports change.
+  std::optional<Stacks> stacks_;
+  std::optional<StackFailure> stackFailure_;  // the failure is a stack, not a demand (blocks: events)
+  std::vector<Hull> hulls_;
+  std::vector<std::uint8_t> hullDirty_, shrunk_, narrow_;
+  std::vector<std::int32_t> dirty_, narrowList_, newChosen_, onLine_, fixedStarts_, fixedEvents_;
+  std::vector<std::int32_t> lines_[2];       // per row (0) and column (1) stack: the lines still to look at
+  std::vector<std::uint8_t> pending_[2];
+  std::vector<std::int32_t> levels_, work_, nearby_;
+  std::vector<std::uint64_t> covered_;
   std::vector<std::uint32_t> eventSeen_, levelSeen_;
   std::uint32_t stamp_ = 0;
   std::int64_t servedCount_ = 0, bestServed_ = -1;

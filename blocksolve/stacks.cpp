@@ -7,186 +7,112 @@ namespace {
 
 bool meet(CornerRange a, CornerRange b) { return !a.empty() && !b.empty() && a.from <= b.to && b.from <= a.to; }
 
-// A demand that must have a block over the stack's line, and where along
-// the stack that block's corner lies.
-struct Job {
-  std::int32_t demand;
-  CornerRange along;
-};
+}  // namespace
 
-class Stacker {
- public:
-  Stacker(const lib::Task& task, const Demands& demands, const std::vector<Hull>& hulls,
-          const std::vector<std::int32_t>& open, const std::vector<lib::AnswerBlock>& fixed)
-      : task_(task), d_(demands), hulls_(hulls), k_(demands.k) {
-    // The demands whose hull across their own axis is narrower than K:
-    // those of the other axis can lie on a stack only then.
-    // Each goes to the lines it must cover.
-    narrowOn_[0].resize(task.n);
-    narrowOn_[1].resize(task.n);
-    for (const std::int32_t i : open) {
-      const Hull& hull = hulls_[i];
-      const CornerRange across = d_.list[i].column ? hull.ys : hull.xs;
-      if (across.empty() || across.to - across.from >= k_) continue;
-      auto& lines = narrowOn_[d_.list[i].column ? 1 : 0];  // a narrow column demand lies on rows' stacks
-      for (std::int32_t c = across.to; c <= across.from + k_ - 1; ++c) lines[c].push_back(i);
-    }
-    open_.assign(d_.list.size(), 0);
-    for (const std::int32_t i : open) open_[i] = 1;
-    for (std::size_t i = 0; i < fixed.size(); ++i) fixedByX_.push_back(static_cast<std::int32_t>(i));
-    fixedByY_ = fixedByX_;
-    std::sort(fixedByX_.begin(), fixedByX_.end(), [&](std::int32_t a, std::int32_t b) { return fixed[a].x < fixed[b].x; });
-    std::sort(fixedByY_.begin(), fixedByY_.end(), [&](std::int32_t a, std::int32_t b) { return fixed[a].y < fixed[b].y; });
-    fixed_ = &fixed;
-    // The stretches of rows (for columns' stacks) and of columns that do not
-    // show 0.
-    for (const bool column : {true, false}) {
-      const std::vector<std::int32_t>& across = column ? task.yProfile : task.xProfile;
-      for (std::int32_t i = 0; i < task.n;) {
-        if (across[i] == 0) {
-          ++i;
-          continue;
-        }
-        std::int32_t end = i;
-        while (end < task.n && across[end] != 0) ++end;
-        shown_[column ? 1 : 0].push_back({i, end - 1});
-        i = end;
+Stacks::Stacks(const lib::Task& task, const Demands& demands) : d_(demands), k_(demands.k) {
+  // The stretches of rows (for columns' stacks) and of columns that do not
+  // show 0.
+  for (const bool column : {true, false}) {
+    const std::vector<std::int32_t>& across = column ? task.yProfile : task.xProfile;
+    for (std::int32_t i = 0; i < task.n;) {
+      if (across[i] == 0) {
+        ++i;
+        continue;
       }
+      std::int32_t end = i;
+      while (end < task.n && across[end] != 0) ++end;
+      shown_[column ? 1 : 0].push_back({i, end - 1});
+      i = end;
     }
   }
+}
 
-  // The stack over column c (column) or row c.
-  std::optional<StackFailure> check(bool column, std::int32_t c) {
-    jobs_.clear();
-    // Demands of the line's own axis near it, and narrow ones of the other.
-    const std::vector<std::int32_t>& index = column ? d_.columnDemand : d_.rowDemand;
-    for (std::int32_t i = std::max(0, c - k_ + 1); i <= std::min(task_.n - 1, c + k_ - 1); ++i)
-      consider(column, c, index[i]);
-    for (const std::int32_t i : narrowOn_[column ? 0 : 1][c]) consider(column, c, i);
-    if (jobs_.size() < 2) return std::nullopt;
-    // Demands whose blocks must differ: greedily, those whose window along
-    // the stack closes first.
-    std::sort(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
-      return a.along.to != b.along.to ? a.along.to < b.along.to : a.demand < b.demand;
+bool Stacks::forces(std::int32_t, const Hull& hull, bool column, std::int32_t c) const {
+  const CornerRange on = column ? hull.xs : hull.ys;  // where the block's corner lies across the line
+  return !on.empty() && c >= on.to && c <= on.from + k_ - 1;
+}
+
+std::optional<StackFailure> Stacks::check(bool column, std::int32_t c, const std::vector<std::int32_t>& demands,
+                                          const std::vector<Hull>& hulls, const std::vector<std::int32_t>& fixedStarts) {
+  if (demands.size() < 2) return std::nullopt;
+  jobs_.clear();
+  for (const std::int32_t demand : demands) jobs_.push_back({demand, column ? hulls[demand].ys : hulls[demand].xs});
+  // Demands whose blocks must differ: greedily, those whose window along the
+  // stack closes first.
+  std::sort(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
+    return a.along.to != b.along.to ? a.along.to < b.along.to : a.demand < b.demand;
+  });
+  picked_.clear();
+  for (const Job& job : jobs_) {
+    const bool shares = std::any_of(picked_.begin(), picked_.end(), [&](const Job& other) {
+      return d_.list[other.demand].h == d_.list[job.demand].h && meet(hulls[other.demand].xs, hulls[job.demand].xs) &&
+             meet(hulls[other.demand].ys, hulls[job.demand].ys);
     });
-    picked_.clear();
-    for (const Job& job : jobs_) {
-      const bool shares = std::any_of(picked_.begin(), picked_.end(), [&](const Job& other) {
-        return d_.list[other.demand].h == d_.list[job.demand].h && meet(hulls_[other.demand].xs, hulls_[job.demand].xs) &&
-               meet(hulls_[other.demand].ys, hulls_[job.demand].ys);
-      });
-      if (!shares) picked_.push_back(job);
-    }
-    if (picked_.size() < 2) return std::nullopt;
-    freePieces(column, c);
-    // For every stretch from a window's start to a window's end: the blocks
-    // that must lie in it against those it holds. The windows starting at
-    // or after a, by their ends, give every such stretch from a.
-    std::sort(picked_.begin(), picked_.end(), [](const Job& a, const Job& b) { return a.along.from < b.along.from; });
-    for (std::size_t i = 0; i < picked_.size(); ++i) {
-      const std::int32_t a = picked_[i].along.from;
-      if (i > 0 && picked_[i - 1].along.from == a) continue;
-      ends_.clear();
-      for (std::size_t j = i; j < picked_.size(); ++j) ends_.push_back(picked_[j].along.to + k_ - 1);
-      std::sort(ends_.begin(), ends_.end());
-      for (std::size_t t = 1; t < ends_.size(); ++t) {
-        const std::int32_t b = ends_[t];
-        if (t + 1 < ends_.size() && ends_[t + 1] == b) continue;
-        const std::int64_t fits = capacity(a, b);
-        if (static_cast<std::int64_t>(t + 1) <= fits) continue;
-        StackFailure failure;
-        failure.column = column;
-        failure.index = c;
-        for (const Job& job : picked_)
-          if (job.along.from >= a && job.along.to + k_ - 1 <= b) failure.demands.push_back(job.demand);
-        for (const std::int32_t block : blocksOn_)
-          if (lineOf(column, (*fixed_)[block]) <= b && lineOf(column, (*fixed_)[block]) + k_ - 1 >= a)
-            failure.blocks.push_back(block);
-        std::sort(failure.demands.begin(), failure.demands.end());
-        failure.from = a;
-        failure.to = b;
-        failure.fits = fits;
-        return failure;
-      }
-    }
-    return std::nullopt;
+    if (!shares) picked_.push_back(job);
   }
-
- private:
-  // A fixed block's first line along the stack: its row for a column's
-  // stack, its column for a row's.
-  static std::int64_t lineOf(bool column, const lib::AnswerBlock& block) { return column ? block.y : block.x; }
-
-  void consider(bool column, std::int32_t c, std::int32_t demand) {
-    if (demand < 0 || !open_[demand]) return;
-    const Hull& hull = hulls_[demand];
-    const CornerRange on = column ? hull.xs : hull.ys;  // where the block's corner lies across the line
-    if (on.empty() || c < on.to || c > on.from + k_ - 1) return;
-    jobs_.push_back({demand, column ? hull.ys : hull.xs});
-  }
-
-  // The pieces of the line's cells that a block may take: not showing 0,
-  // not under a fixed block over the line.
-  void freePieces(bool column, std::int32_t c) {
-    blocksOn_.clear();
-    for (const std::int32_t index : column ? fixedByX_ : fixedByY_) {
-      const lib::AnswerBlock& block = (*fixed_)[index];
-      const std::int64_t on = column ? block.x : block.y;
-      if (on > c) break;
-      if (on + k_ - 1 >= c) blocksOn_.push_back(index);
-    }
-    const std::vector<CornerRange>& base = shown_[column ? 1 : 0];
-    if (blocksOn_.empty()) {
-      pieces_ = base;
-      return;
-    }
-    std::vector<std::int32_t> starts;  // the fixed blocks' first lines, in order
-    for (const std::int32_t block : blocksOn_) starts.push_back(static_cast<std::int32_t>(lineOf(column, (*fixed_)[block])));
-    std::sort(starts.begin(), starts.end());
+  if (picked_.size() < 2) return std::nullopt;
+  // The free pieces of the line: the stretches showing no 0, less the
+  // blocks standing over it.
+  const std::vector<CornerRange>& base = shown_[column ? 1 : 0];
+  if (fixedStarts.empty()) {
+    pieces_ = base;
+  } else {
+    starts_ = fixedStarts;
+    std::sort(starts_.begin(), starts_.end());
     pieces_.clear();
     std::size_t next = 0;
     for (CornerRange piece : base) {
-      while (next < starts.size() && starts[next] + k_ - 1 < piece.from) ++next;
-      std::size_t cut = next;
-      while (cut < starts.size() && starts[cut] <= piece.to) {
-        if (starts[cut] > piece.from) pieces_.push_back({piece.from, starts[cut] - 1});
-        piece.from = std::max(piece.from, starts[cut] + k_);
-        ++cut;
+      while (next < starts_.size() && starts_[next] + k_ - 1 < piece.from) ++next;
+      for (std::size_t cut = next; cut < starts_.size() && starts_[cut] <= piece.to; ++cut) {
+        if (starts_[cut] > piece.from) pieces_.push_back({piece.from, starts_[cut] - 1});
+        piece.from = std::max(piece.from, starts_[cut] + k_);
       }
       if (piece.from <= piece.to) pieces_.push_back(piece);
     }
   }
-
-  // How many blocks of K side by side fit into [a, b].
-  std::int64_t capacity(std::int32_t a, std::int32_t b) const {
-    std::int64_t fits = 0;
-    const auto first = std::lower_bound(pieces_.begin(), pieces_.end(), a,
-                                        [](const CornerRange& piece, std::int32_t at) { return piece.to < at; });
-    for (auto piece = first; piece != pieces_.end() && piece->from <= b; ++piece) {
-      const std::int32_t from = std::max(a, piece->from), to = std::min(b, piece->to);
-      if (to >= from) fits += (to - from + 1) / k_;
+  // For every stretch from a window's start to a window's end: the blocks
+  // that must lie in it against those it holds. The windows starting at or
+  // after a, by their ends, give every such stretch from a.
+  std::sort(picked_.begin(), picked_.end(), [](const Job& a, const Job& b) { return a.along.from < b.along.from; });
+  for (std::size_t i = 0; i < picked_.size(); ++i) {
+    const std::int32_t a = picked_[i].along.from;
+    if (i > 0 && picked_[i - 1].along.from == a) continue;
+    ends_.clear();
+    for (std::size_t j = i; j < picked_.size(); ++j) ends_.push_back(picked_[j].along.to + k_ - 1);
+    std::sort(ends_.begin(), ends_.end());
+    for (std::size_t t = 1; t < ends_.size(); ++t) {
+      const std::int32_t b = ends_[t];
+      if (t + 1 < ends_.size() && ends_[t + 1] == b) continue;
+      const std::int64_t fits = capacity(a, b);
+      if (static_cast<std::int64_t>(t + 1) <= fits) continue;
+      StackFailure failure;
+      failure.column = column;
+      failure.index = c;
+      for (const Job& job : picked_)
+        if (job.along.from >= a && job.along.to + k_ - 1 <= b) failure.demands.push_back(job.demand);
+      for (std::size_t f = 0; f < fixedStarts.size(); ++f)
+        if (fixedStarts[f] <= b && fixedStarts[f] + k_ - 1 >= a) failure.blocks.push_back(static_cast<std::int32_t>(f));
+      std::sort(failure.demands.begin(), failure.demands.end());
+      failure.from = a;
+      failure.to = b;
+      failure.fits = fits;
+      return failure;
     }
-    return fits;
   }
+  return std::nullopt;
+}
 
-  const lib::Task& task_;
-  const Demands& d_;
-  const std::vector<Hull>& hulls_;
-  const std::int32_t k_;
-  std::vector<std::uint8_t> open_;
-  // Per column (0) and row (1): the demands of the other axis whose hull
-  // across is narrower than K and so must cover it.
-  std::vector<std::vector<std::int32_t>> narrowOn_[2];
-  std::vector<std::int32_t> fixedByX_, fixedByY_;  // the fixed blocks by column, by row
-  const std::vector<lib::AnswerBlock>* fixed_ = nullptr;
-  std::vector<Job> jobs_, picked_;
-  std::vector<std::int32_t> blocksOn_;
-  std::vector<CornerRange> shown_[2];  // per row (0) and column (1) stack: the lines across that show no 0
-  std::vector<CornerRange> pieces_;
-  std::vector<std::int32_t> ends_;
-};
-
-}  // namespace
+// How many blocks of K side by side fit into [a, b].
+std::int64_t Stacks::capacity(std::int32_t a, std::int32_t b) const {
+  std::int64_t fits = 0;
+  const auto first = std::lower_bound(pieces_.begin(), pieces_.end(), a,
+                                      [](const CornerRange& piece, std::int32_t at) { return piece.to < at; });
+  for (auto piece = first; piece != pieces_.end() && piece->from <= b; ++piece) {
+    const std::int32_t from = std::max(a, piece->from), to = std::min(b, piece->to);
+    if (to >= from) fits += (to - from + 1) / k_;
+  }
+  return fits;
+}
 
 std::string StackFailure::reason() const {
   std::string text = std::string(column ? "column " : "row ") + std::to_string(index) + " needs " +
@@ -247,24 +173,28 @@ std::vector<Hull> taskHulls(const Demands& demands) {
   return hulls;
 }
 
-std::optional<StackFailure> checkStacks(const lib::Task& task, const Demands& demands, const std::vector<Hull>& hulls,
-                                        const std::vector<std::int32_t>& open, const std::vector<lib::AnswerBlock>& fixed,
-                                        const std::vector<std::int32_t>& columns, const std::vector<std::int32_t>& rows) {
-  if (demands.m == 0 || open.size() < 2) return std::nullopt;
-  Stacker stacker(task, demands, hulls, open, fixed);
-  for (const std::int32_t c : columns)
-    if (auto failure = stacker.check(true, c)) return failure;
-  for (const std::int32_t r : rows)
-    if (auto failure = stacker.check(false, r)) return failure;
-  return std::nullopt;
-}
-
 std::optional<StackFailure> checkAllStacks(const lib::Task& task, const Demands& demands,
-                                           const std::vector<Hull>& hulls, const std::vector<std::int32_t>& open,
-                                           const std::vector<lib::AnswerBlock>& fixed) {
-  std::vector<std::int32_t> all(task.n);
-  for (std::int32_t i = 0; i < task.n; ++i) all[i] = i;
-  return checkStacks(task, demands, hulls, open, fixed, all, all);
+                                           const std::vector<Hull>& hulls) {
+  if (demands.m == 0) return std::nullopt;
+  const std::int32_t k = demands.k;
+  // Each demand goes to the lines its hull forces: those of its own axis
+  // near it, and where its hull across is narrower than K, those across.
+  std::vector<std::vector<std::int32_t>> on[2];  // per row (0) and column (1)
+  on[0].resize(task.n);
+  on[1].resize(task.n);
+  for (std::size_t i = 0; i < demands.list.size(); ++i) {
+    const Hull& hull = hulls[i];
+    for (const bool column : {true, false}) {
+      const CornerRange at = column ? hull.xs : hull.ys;
+      if (at.empty()) continue;
+      for (std::int32_t c = at.to; c <= at.from + k - 1; ++c) on[column ? 1 : 0][c].push_back(static_cast<std::int32_t>(i));
+    }
+  }
+  Stacks stacks(task, demands);
+  for (const bool column : {true, false})
+    for (std::int32_t c = 0; c < task.n; ++c)
+      if (auto failure = stacks.check(column, c, on[column ? 1 : 0][c], hulls, {})) return failure;
+  return std::nullopt;
 }
 
 }  // namespace blocksolve

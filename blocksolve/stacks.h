@@ -27,31 +27,51 @@ struct Hull {
   CornerRange xs, ys;
 };
 
-// A stack that cannot stand: the column (or row) and the demands and
-// blocks in the way.
+// A stack that cannot stand: the column (or row), the demands whose blocks
+// do not fit, the blocks standing in the way, and the stretch.
 struct StackFailure {
   bool column = true;
   std::int32_t index = 0;
-  std::vector<std::int32_t> demands;  // the demands whose blocks do not fit
-  std::vector<std::int32_t> blocks;   // indices into the fixed blocks that took rows (columns)
-  std::int32_t from = 0, to = 0;      // the rows (columns) the blocks must lie within
-  std::int64_t fits = 0;              // how many blocks fit there
+  std::vector<std::int32_t> demands;
+  std::vector<std::int32_t> blocks;  // indices into the fixed blocks given to the check
+  std::int32_t from = 0, to = 0;     // the rows (columns) the blocks must lie within
+  std::int64_t fits = 0;             // how many blocks fit there
   std::string reason() const;
+};
+
+class Stacks {
+ public:
+  Stacks(const lib::Task& task, const Demands& demands);
+
+  // Whether the demand's block, its supports within hull, must cover line c
+  // (a column when column, else a row).
+  bool forces(std::int32_t demand, const Hull& hull, bool column, std::int32_t c) const;
+
+  // The stack over line c: demands whose hulls force it, and the first
+  // lines across of the blocks already standing over it.
+  std::optional<StackFailure> check(bool column, std::int32_t c, const std::vector<std::int32_t>& demands,
+                                    const std::vector<Hull>& hulls, const std::vector<std::int32_t>& fixedStarts);
+
+ private:
+  std::int64_t capacity(std::int32_t a, std::int32_t b) const;
+
+  const Demands& d_;
+  std::int32_t k_;
+  std::vector<CornerRange> shown_[2];  // for rows' (0) and columns' (1) stacks: the lines across that show no 0
+  std::vector<CornerRange> pieces_;
+  struct Job {
+    std::int32_t demand;
+    CornerRange along;
+  };
+  std::vector<Job> jobs_, picked_;
+  std::vector<std::int32_t> ends_, starts_;
 };
 
 // The hulls of every demand's supports before any search.
 std::vector<Hull> taskHulls(const Demands& demands);
 
-// Looks at the stacks of the columns in columns and the rows in rows, given
-// the hulls of the open demands (open: their indices) and the blocks already
-// standing. The first stack that cannot stand, or nothing.
-std::optional<StackFailure> checkStacks(const lib::Task& task, const Demands& demands, const std::vector<Hull>& hulls,
-                                        const std::vector<std::int32_t>& open, const std::vector<lib::AnswerBlock>& fixed,
-                                        const std::vector<std::int32_t>& columns, const std::vector<std::int32_t>& rows);
-
-// Every column and every row.
+// Every column's and every row's stack before any search.
 std::optional<StackFailure> checkAllStacks(const lib::Task& task, const Demands& demands,
-                                           const std::vector<Hull>& hulls, const std::vector<std::int32_t>& open,
-                                           const std::vector<lib::AnswerBlock>& fixed);
+                                           const std::vector<Hull>& hulls);
 
 }  // namespace blocksolve
