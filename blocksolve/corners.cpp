@@ -113,36 +113,29 @@ CornerBits usableCorners(const Demands& demands, const Region& region) {
 }
 
 CornerBits overlapping(const CornerBits& set, std::int32_t k) {
-  const std::int32_t m = set.size();
+  const std::int32_t m = set.size(), words = set.words();
   CornerBits result(m);
-  if (m == 0) return result;
-  // Widen along each row (a running count of set corners within k - 1),
-  // then along each column of the widened rows.
-  std::vector<std::int32_t> near(static_cast<std::size_t>(m) * m, 0);
-  for (std::int32_t y = 0; y < m; ++y) {
-    std::int32_t last = -k;  // the last set corner so far
-    std::int32_t* row = near.data() + static_cast<std::size_t>(y) * m;
-    for (std::int32_t x = 0; x < m; ++x) {
-      if (set.test(x, y)) last = x;
-      row[x] = x - last < k;
+  std::int32_t first = -1, last = -1;  // the rows that hold corners of set
+  for (std::int32_t y = 0; y < m; ++y)
+    if (set.firstIn(y, 0, m - 1) >= 0) {
+      if (first < 0) first = y;
+      last = y;
     }
-    last = m + k;
-    for (std::int32_t x = m - 1; x >= 0; --x) {
-      if (set.test(x, y)) last = x;
-      row[x] |= last - x < k;
+  if (first < 0) return result;
+  std::vector<std::uint64_t> near(static_cast<std::size_t>(words));
+  for (std::int32_t y = std::max(0, first - k + 1); y <= std::min(m - 1, last + k - 1); ++y) {
+    // The corners of set in the rows within k - 1, then every corner
+    // within k - 1 of one of them along the row.
+    std::fill(near.begin(), near.end(), 0);
+    for (std::int32_t yy = std::max(first, y - k + 1); yy <= std::min(last, y + k - 1); ++yy) {
+      const std::uint64_t* row = set.row(yy);
+      for (std::int32_t w = 0; w < words; ++w) near[w] |= row[w];
     }
-  }
-  for (std::int32_t x = 0; x < m; ++x) {
-    std::int32_t last = -k;
-    for (std::int32_t y = 0; y < m; ++y) {
-      if (near[static_cast<std::size_t>(y) * m + x]) last = y;
-      if (y - last < k) result.set(x, y);
-    }
-    last = m + k;
-    for (std::int32_t y = m - 1; y >= 0; --y) {
-      if (near[static_cast<std::size_t>(y) * m + x]) last = y;
-      if (last - y < k) result.set(x, y);
-    }
+    std::int32_t reached = -1;  // the last column set so far
+    CornerBits::forEachBit(near.data(), 0, m - 1, [&](std::int32_t x) {
+      for (std::int32_t xx = std::max({0, x - k + 1, reached + 1}); xx <= std::min(m - 1, x + k - 1); ++xx) result.set(xx, y);
+      reached = std::max(reached, std::min(m - 1, x + k - 1));
+    });
   }
   return result;
 }

@@ -104,7 +104,7 @@ class Search {
     DirectOutcome outcome;
     const std::uint64_t limit = options.countLimit;
     const bool counting = limit > 0;
-    const std::int64_t maxNodes = options.maxNodes;
+    const std::int64_t maxFailures = options.maxFailures;
     start();
     outcome.failed.assign(d_.list.size(), 0);
     failed_ = &outcome.failed;
@@ -155,7 +155,7 @@ class Search {
         state = advance();
         continue;
       }
-      if (maxNodes >= 0 && outcome.nodes >= maxNodes) {
+      if (maxFailures >= 0 && outcome.failures >= (maxFailures > 0 ? maxFailures : directBudget(failedCount_))) {
         outcome.result = DirectResult::gaveUp;
         outcome.count = total;
         outcome.blocks = blocksOf(counting ? first : best_);
@@ -250,6 +250,8 @@ class Search {
     }
     deltaCol_.assign(m_, 0);
     deltaRow_.assign(m_, 0);
+    chosenInColumn_.assign(m_, {});
+    chosenInRow_.assign(m_, {});
     sums_.assign(2 * static_cast<std::size_t>(k_) + 2, 0);
     prefix_.assign(2 * static_cast<std::size_t>(k_) + 2, 0);
     if (k_ >= 2) {
@@ -362,6 +364,8 @@ class Search {
     if (k_ >= 2) tile_[tileOf(x, y)] = event;
     chosen_.push_back(corner);
     chosenEvents_.push_back(event);
+    chosenInColumn_[x].push_back(event);
+    chosenInRow_[y].push_back(event);
     if (stacks_) newChosen_.push_back(corner);
     serve(x, y, +1);
     const std::int32_t x0 = std::max(0, x - k_ + 1), x1 = std::min(m_ - 1, x + k_ - 1);
@@ -436,6 +440,8 @@ class Search {
     serve(x, y, -1);
     chosen_.pop_back();
     chosenEvents_.pop_back();
+    chosenInColumn_[x].pop_back();
+    chosenInRow_[y].pop_back();
     if (k_ >= 2) tile_[tileOf(x, y)] = -1;
   }
 
@@ -586,22 +592,16 @@ class Search {
       if (demand >= 0 && active_[demand] && served_[demand] == 0 && stacks_->forces(demand, hulls_[demand], column, c))
         onLine_.push_back(demand);
     }
-    for (const std::int32_t demand : narrowList_)
-      if (d_.list[demand].column != column && served_[demand] == 0 && stacks_->forces(demand, hulls_[demand], column, c))
-        onLine_.push_back(demand);
+    for (const std::int32_t demand : narrowOn_[column ? 1 : 0][c])
+      if (served_[demand] == 0 && stacks_->forces(demand, hulls_[demand], column, c)) onLine_.push_back(demand);
     if (onLine_.size() < 2) return std::nullopt;
-    // The chosen blocks over the line, from the tiles along it.
+    // The chosen blocks over the line: those at the corner positions within
+    // K - 1 before it.
     fixedStarts_.clear();
     fixedEvents_.clear();
-    const std::int32_t t0 = std::max(0, c - k_ + 1) / k_, t1 = std::min(m_ - 1, c) / k_;
-    for (std::int32_t a = t0; a <= t1; ++a)
-      for (std::int32_t b = 0; b < tilesPerRow_; ++b) {
-        const std::int32_t event = column ? tile_[static_cast<std::size_t>(b) * tilesPerRow_ + a]
-                                          : tile_[static_cast<std::size_t>(a) * tilesPerRow_ + b];
-        if (event < 0) continue;
+    for (std::int32_t on = std::max(0, c - k_ + 1); on <= std::min(m_ - 1, c); ++on)
+      for (const std::int32_t event : column ? chosenInColumn_[on] : chosenInRow_[on]) {
         const std::int32_t corner = events_[event].corner;
-        const std::int32_t on = column ? xOf(corner) : yOf(corner);
-        if (on > c || on + k_ - 1 < c) continue;
         fixedStarts_.push_back(column ? yOf(corner) : xOf(corner));
         fixedEvents_.push_back(event);
       }
@@ -622,6 +622,8 @@ class Search {
       narrow_.assign(d_.list.size(), 0);
       pending_[0].assign(task_.n, 0);
       pending_[1].assign(task_.n, 0);
+      narrowOn_[0].assign(task_.n, {});
+      narrowOn_[1].assign(task_.n, {});
       shrunk_.assign(d_.list.size(), 0);
       for (const std::int32_t i : activeList_) touched(i, true);
       newChosen_ = chosen_;
@@ -665,6 +667,20 @@ class Search {
     // Drop the demands no longer narrow from the list.
     narrowList_.erase(std::remove_if(narrowList_.begin(), narrowList_.end(), [&](std::int32_t i) { return !narrow_[i]; }),
                       narrowList_.end());
+    // The narrow demands of the other axis, to the pending lines they force.
+    for (const bool column : {true, false}) {
+      auto& on = narrowOn_[column ? 1 : 0];
+      for (const std::int32_t c : lines_[column ? 1 : 0]) on[c].clear();
+    }
+    for (const std::int32_t demand : narrowList_) {
+      const Hull& hull = hulls_[demand];
+      const bool column = !d_.list[demand].column;  // the lines it lies across
+      const CornerRange at = column ? hull.xs : hull.ys;
+      auto& on = narrowOn_[column ? 1 : 0];
+      const auto& pending = pending_[column ? 1 : 0];
+      for (std::int32_t c = std::max(0, at.to); c <= std::min(task_.n - 1, at.from + k_ - 1); ++c)
+        if (pending[c]) on[c].push_back(demand);
+    }
     // Each line stays pending until it is looked at and stands.
     for (const bool column : {true, false}) {
       std::vector<std::int32_t>& lines = lines_[column ? 1 : 0];
@@ -813,15 +829,21 @@ class Search {
     }
   }
 
+  void markFailed(std::int32_t demand) {
+    if ((*failed_)[demand]) return;
+    (*failed_)[demand] = 1;
+    ++failedCount_;
+  }
+
   // After a failure: back to the latest decision it rests on, which then
   // takes its second side (excluding its corner), passing over every
   // branching in between.
   Step resolve() {
     for (;;) {
       if (stackFailure_) {
-        for (const std::int32_t demand : stackFailure_->demands) (*failed_)[demand] = 1;
+        for (const std::int32_t demand : stackFailure_->demands) markFailed(demand);
       } else {
-        (*failed_)[conflictDemand_] = 1;
+        markFailed(conflictDemand_);
       }
       analyze(levels_);
       stackFailure_.reset();
@@ -968,6 +990,8 @@ class Search {
   std::vector<std::int32_t> dirty_, narrowList_, newChosen_, onLine_, fixedStarts_, fixedEvents_;
   std::vector<std::int32_t> lines_[2];       // per row (0) and column (1) stack: the lines still to look at
   std::vector<std::uint8_t> pending_[2];
+  std::vector<std::vector<std::int32_t>> narrowOn_[2];  // per pending line: the narrow demands across that force it
+  std::vector<std::vector<std::int32_t>> chosenInColumn_, chosenInRow_;  // per corner column (row): its chosen events
   std::vector<std::int32_t> levels_, work_, nearby_;
   std::vector<std::uint64_t> covered_;
   std::vector<std::uint32_t> eventSeen_, levelSeen_;
@@ -976,21 +1000,37 @@ class Search {
   bool conflict_ = false;
   std::int32_t conflictDemand_ = -1;
   std::vector<std::uint8_t>* failed_ = nullptr;
+  std::int64_t failedCount_ = 0;
   DirectOutcome* stats_ = nullptr;
 };
 
 }  // namespace
 
-std::int64_t directBudget(const Demands& demands, const Region& region) {
-  std::int64_t active = 0;
-  for (const Demand& d : demands.list) active += region.hasGroup(d.group);
-  return 2000 + 2 * active;
+std::int64_t directBudget(std::int64_t failed) { return 2000 + 2 * failed; }
+
+std::vector<std::int32_t> unsupported(const Demands& demands, const Region& region) {
+  std::vector<std::int32_t> lost;
+  const std::int32_t m = demands.m;
+  const CornerBits usable = usableCorners(demands, region);
+  const CornerBits usableT = usable.transposed();
+  const ValueMasks columnMasks(demands.minY, std::vector<std::int32_t>(demands.minX.begin(), demands.minX.end()));
+  const ValueMasks rowMasks(demands.minX, std::vector<std::int32_t>(demands.minY.begin(), demands.minY.end()));
+  for (std::size_t i = 0; i < demands.list.size(); ++i) {
+    const Demand& d = demands.list[i];
+    if (!region.hasGroup(d.group)) continue;
+    bool supported = false;
+    for (std::int32_t c = d.near.from; c <= d.near.to && !supported; ++c) {
+      const std::uint64_t* open = d.column ? usableT.row(c) : usable.row(c);
+      const std::uint64_t* serving = d.column ? columnMasks.atLeast(demands.minX[c]) : rowMasks.atLeast(demands.minY[c]);
+      supported = firstBoth(open, serving, 0, m - 1) >= 0;
+    }
+    if (!supported) lost.push_back(static_cast<std::int32_t>(i));
+  }
+  return lost;
 }
 
 DirectOutcome directSearch(const lib::Task& task, const Demands& demands, const Region& region,
                            const DirectOptions& options) {
-  DirectOptions settled = options;
-  if (settled.maxNodes == 0) settled.maxNodes = directBudget(demands, region);
   if (demands.m == 0) {  // no block fits: an answer only for an empty field
     DirectOutcome outcome;
     outcome.failed.assign(demands.list.size(), 0);
@@ -1000,7 +1040,7 @@ DirectOutcome directSearch(const lib::Task& task, const Demands& demands, const 
     outcome.count = empty ? 1 : 0;
     return outcome;
   }
-  return Search(task, demands, region).run(settled);
+  return Search(task, demands, region).run(options);
 }
 
 }  // namespace blocksolve

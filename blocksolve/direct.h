@@ -26,10 +26,13 @@
 // per corner column and row, and each demand's count by one sum over its
 // supports' corner columns (rows).
 //
-// The search is complete, but it stops after a budget of nodes (branchings)
-// so that the SAT path can take over the rare hard task; a budget counted in
-// nodes, not in time, gives the same result for the same task on every
-// machine.
+// The search is complete, but it stops after a budget of failed nodes so
+// that the SAT path can take over the rare hard task: 2000 failures and two
+// more for every demand that has failed, so that the budget follows the
+// part of the task where the search struggles, not the size of the field
+// (nodes that do not fail lead straight down, at most one per block). A
+// budget counted in nodes, not in time, gives the same result for the same
+// task on every machine.
 //
 // Counting: instead of stopping at the first arrangement, the search goes
 // through all of them (up to a limit). Where every demand is served, the
@@ -53,8 +56,8 @@ enum class DirectResult {
 };
 
 struct DirectOptions {
-  // The budget of nodes: 0 the standard one (directBudget), negative none.
-  std::int64_t maxNodes = 0;
+  // The budget of failed nodes: 0 the standard one, negative none.
+  std::int64_t maxFailures = 0;
   // 0: find one arrangement. Otherwise count arrangements up to this many.
   std::uint64_t countLimit = 0;
 };
@@ -75,9 +78,12 @@ struct DirectOutcome {
   std::vector<std::uint8_t> failed;
 };
 
-// The budget of nodes the search spends on a region of these demands
-// before it gives up.
-std::int64_t directBudget(const Demands& demands, const Region& region = {});
+// The standard budget: the failures the search may reach once `failed`
+// demands have failed.
+std::int64_t directBudget(std::int64_t failed);
+
+// The demands of a region that none of its usable corners supports.
+std::vector<std::int32_t> unsupported(const Demands& demands, const Region& region);
 
 DirectOutcome directSearch(const lib::Task& task, const Demands& demands, const Region& region = {},
                            const DirectOptions& options = {});
