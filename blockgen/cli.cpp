@@ -30,6 +30,11 @@ constexpr const char* helpText =
     "  --hidden COUNT    COUNT further blocks hidden in both profiles (default 0)\n"
     "  --perturb         change one profile value, so that the task most likely\n"
     "                    has no answer (blocksolve tells); takes no ANSWER\n"
+    "  --unique[=TRIES]  write only a task with exactly one answer (with\n"
+    "                    --one-per-level: one of one block per level), as\n"
+    "                    blocksolve --count tells: tries the seed and the ones\n"
+    "                    after it, at most TRIES (default 1000), and says which\n"
+    "                    seed gave it; not with --hidden\n"
     "  --seed S          the seed, 0..18446744073709551615: the same seed and options\n"
     "                    always give the same bytes; without it a seed is drawn\n"
     "                    and printed on standard error\n"
@@ -37,8 +42,10 @@ constexpr const char* helpText =
     "  --version         show the version and exit\n"
     "Options that take a value accept it as the next argument or after '='.\n"
     "\n"
-    "Exit status: 0 written, 1 the blocks found no room in the field (nothing\n"
-    "written), 2 usage error or an output that cannot be written.\n";
+    "Exit status: 0 written, 1 the blocks found no room in the field, or with\n"
+    "--unique no seed tried gave a task with exactly one answer (nothing\n"
+    "written), 2 usage error, an output that cannot be written, or blocksolve\n"
+    "not found or failing.\n";
 
 // An unsigned decimal number that fits in T, and nothing else.
 template <typename T>
@@ -54,6 +61,7 @@ std::optional<T> parseNumber(const std::string& text) {
 struct Options {
   Settings settings;
   bool seedGiven = false;
+  std::uint64_t uniqueTries = 0;  // --unique: the seeds to try; 0 without it
   bool help = false, version = false;
   std::vector<std::string> files;
 };
@@ -86,6 +94,18 @@ std::optional<std::string> parseArgs(const std::vector<std::string>& args, Optio
     }
     if (arg == "--perturb") {
       s.perturb = true;
+      continue;
+    }
+    if (arg == "--unique") {
+      options.uniqueTries = 1000;
+      continue;
+    }
+    if (arg.starts_with("--unique=")) {
+      const std::string value = arg.substr(9);
+      const auto tries = parseNumber<std::uint64_t>(value);
+      if (!tries || *tries == 0 || *tries > 1000000000)
+        return "option '--unique' needs a number of seeds from 1 to 1000000000, not '" + value + "'";
+      options.uniqueTries = *tries;
       continue;
     }
     const std::size_t equals = arg.find('=');
@@ -134,6 +154,8 @@ std::optional<std::string> parseArgs(const std::vector<std::string>& args, Optio
   if (options.help || options.version) return std::nullopt;
   if (options.files.size() > 2) return "too many operands: '" + options.files[2] + "'";
   if (auto fault = settingsFault(s)) return *fault;
+  if (options.uniqueTries > 0 && s.hidden > 0)
+    return "--unique and --hidden do not go together (a hidden block can always be taken away: two answers)";
   if (options.files.size() == 2) {
     const std::string& task = options.files[0];
     const std::string& answer = options.files[1];
@@ -156,7 +178,7 @@ std::optional<std::string> put(const std::string& path, const std::string& bytes
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args, const Streams& streams,
-               const std::function<std::uint64_t()>& freshSeed) {
+               const std::function<std::uint64_t()>& freshSeed, const AnswerCounter& counter) {
   Options options;
   if (auto error = parseArgs(args, options)) {
     streams.err << "blockgen: " << *error << "\nTry 'blockgen --help' for more information.\n";
@@ -172,11 +194,45 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams,
   }
   if (!options.seedGiven) {
     options.settings.seed = freshSeed();
-    streams.err << "blockgen: seed " << options.settings.seed << " (--seed " << options.settings.seed
-                << " repeats this task)\n";
+    if (options.uniqueTries == 0)
+      streams.err << "blockgen: seed " << options.settings.seed << " (--seed " << options.settings.seed
+                  << " repeats this task)\n";
   }
 
   auto result = generate(options.settings);
+  if (options.uniqueTries > 0) {
+    // The seeds from the one given on, until one gives a task with exactly
+    // one answer.
+    if (!counter) {
+      streams.err << "blockgen: --unique needs blocksolve, found neither next to blockgen nor on PATH; nothing written\n";
+      return trouble;
+    }
+    const std::uint64_t first = options.settings.seed;
+    std::uint64_t tried = 0, uncounted = 0;
+    for (;; ++options.settings.seed) {
+      ++tried;
+      if (tried > 1) result = generate(options.settings);
+      if (const auto* generated = std::get_if<Generated>(&result)) {
+        const Counted counted = counter(generated->task, options.settings.onePerLevel);
+        if (!counted.trouble.empty()) {
+          streams.err << "blockgen: " << counted.trouble << "; nothing written\n";
+          return trouble;
+        }
+        uncounted += counted.answers == Answers::unknown;
+        if (counted.answers == Answers::exactlyOne) break;
+      }
+      if (tried == options.uniqueTries) {
+        streams.err << "blockgen: none of the " << tried << (tried == 1 ? " seed" : " seeds") << " from " << first
+                    << " gives a task with exactly one answer";
+        if (uncounted > 0) streams.err << " (" << uncounted << " could not be counted in time)";
+        streams.err << "; nothing written\n";
+        return noRoom;
+      }
+    }
+    streams.err << "blockgen: tried " << tried << (tried == 1 ? " seed" : " seeds") << " from " << first << ": seed "
+                << options.settings.seed << " gives a task with exactly one answer (--seed " << options.settings.seed
+                << " repeats this task)\n";
+  }
   if (const auto* fault = std::get_if<std::string>(&result)) {
     streams.err << "blockgen: " << *fault << "; nothing written\n";
     return noRoom;

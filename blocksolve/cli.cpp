@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <optional>
@@ -34,9 +35,15 @@ constexpr const char* helpText =
     "  --time-limit SECONDS   give up after SECONDS (exit status 3, nothing written)\n"
     "  --fewest               an answer with the least number of blocks\n"
     "                         (not with --one-per-level)\n"
+    "  --count[=LIMIT]        also count the arrangements, up to LIMIT (default 2),\n"
+    "                         and print none, exactly one, exactly N (below LIMIT)\n"
+    "                         or at least LIMIT on standard output (on standard\n"
+    "                         error when ANSWER is -); a block of another height\n"
+    "                         or a hidden block makes another arrangement\n"
     "  --stats                print the time of each step (reading, deductions,\n"
-    "                         direct search, SAT search, checking), the search's\n"
-    "                         figures and the bounds of --fewest on standard error\n"
+    "                         direct search, parts, SAT search, counting,\n"
+    "                         checking), the search's figures and the bounds of\n"
+    "                         --fewest on standard error\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -52,6 +59,7 @@ struct Options {
   std::optional<double> timeLimit;
   bool stats = false;
   bool fewest = false;
+  std::uint64_t count = 0;  // count up to this many; 0: no counting
   bool help = false;
   bool version = false;
   std::string task = "BLOCK.IN";
@@ -71,6 +79,19 @@ std::optional<double> parseSeconds(const std::string& text) {
   return seconds;
 }
 
+// The largest LIMIT of --count.
+constexpr std::uint64_t maxCountLimit = 1000000000000000000ull;
+
+// A positive whole number up to maxCountLimit.
+std::optional<std::uint64_t> parseLimit(const std::string& text) {
+  std::uint64_t limit = 0;
+  const char* end = text.data() + text.size();
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  const auto [stop, error] = std::from_chars(text.data(), end, limit);
+  if (error != std::errc() || stop != end || limit == 0 || limit > maxCountLimit) return std::nullopt;
+  return limit;
+}
+
 // Parses args into options; on a usage error writes it and returns false.
 bool parseArgs(const std::vector<std::string>& args, Options& options, const Streams& streams) {
   std::vector<std::string> files;
@@ -87,6 +108,16 @@ bool parseArgs(const std::vector<std::string>& args, Options& options, const Str
       options.stats = true;
     } else if (arg == "--fewest") {
       options.fewest = true;
+    } else if (arg == "--count") {
+      options.count = 2;
+    } else if (arg.starts_with("--count=")) {
+      const std::string value = arg.substr(std::strlen("--count="));
+      const std::optional<std::uint64_t> limit = parseLimit(value);
+      if (!limit) {
+        usageError(streams, "'" + value + "' is not a count limit (a whole number from 1 to 10^18)");
+        return false;
+      }
+      options.count = *limit;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version") {
@@ -212,6 +243,14 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   solveOptions.fewest = options.fewest;
   solveOptions.deadline = deadline;
   const Outcome outcome = solveTask(task, solveOptions);
+  std::optional<CountOutcome> counted;
+  if (options.count > 0 && outcome.verdict != Verdict::timeLimit) {
+    if (outcome.verdict == Verdict::no) {
+      counted.emplace();  // no arrangement: none to count
+    } else {
+      counted = countArrangements(task, solveOptions, options.count);
+    }
+  }
 
   // The answer is checked before --stats is printed, so that the check's
   // time is told too.
@@ -225,9 +264,16 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
     if (!faults.empty()) fault = faults.front().message;
     if (!fault) fault = modelFault(task, outcome.blocks, options.model);
   }
-  if (options.stats)
-    streams.err << statsText(outcome.stats, readSeconds,
-                             std::chrono::duration<double>(Clock::now() - checkStart).count());
+  if (options.stats) {
+    std::string text = statsText(outcome.stats, readSeconds,
+                                 std::chrono::duration<double>(Clock::now() - checkStart).count());
+    if (counted && outcome.verdict == Verdict::answer) text += countStatsText(*counted, options.count);
+    streams.err << text;
+  }
+  if (counted && counted->verdict == Verdict::timeLimit) {
+    streams.err << "blocksolve: the time limit ran out while counting; nothing written\n";
+    return exitTimeLimit;
+  }
 
   std::string text;
   switch (outcome.verdict) {
@@ -254,6 +300,15 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   } else if (const auto error = lib::writeOutputFile(options.answer, text)) {
     streams.err << "blocksolve: " << *error << '\n';
     return exitUsage;
+  }
+  if (counted) {
+    // The count goes where the answer does not.
+    std::ostream& to = options.answer == "-" ? streams.err : streams.out;
+    to << countText(*counted, options.count) << '\n' << std::flush;
+    if (!to) {
+      streams.err << "blocksolve: cannot write standard output\n";
+      return exitUsage;
+    }
   }
   if (outcome.verdict == Verdict::answer && options.fewest && !outcome.least) {
     streams.err << "blocksolve: the time limit ran out; the answer written is not proven to have the fewest blocks\n";

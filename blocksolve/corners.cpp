@@ -1,6 +1,7 @@
 #include "blocksolve/corners.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace blocksolve {
 ValueMasks::ValueMasks(const std::vector<std::int32_t>& values, std::vector<std::int32_t> thresholds)
@@ -110,6 +111,40 @@ CornerBits usableCorners(const Demands& demands, const Region& region) {
     }
   }
   return usable;
+}
+
+std::uint64_t cappedAdd(std::uint64_t a, std::uint64_t b, std::uint64_t cap) {
+  return a >= cap || b >= cap - a ? cap : a + b;
+}
+
+std::uint64_t cappedMultiply(std::uint64_t a, std::uint64_t b, std::uint64_t cap) {
+  if (a == 0 || b == 0) return 0;
+  return a >= cap || b >= cap || a > (cap - 1) / b ? cap : a * b;
+}
+
+std::uint64_t waysOnFree(const std::vector<FreeCorner>& free, std::int32_t k, std::uint64_t cap) {
+  // Depth first over the corners in order: each set counted once, from its
+  // first corner on. A set of 64 or more corners is worth 2^64 ways alone.
+  std::vector<const FreeCorner*> taken;
+  auto sets = [&](auto&& self, std::size_t from) -> std::uint64_t {
+    if (taken.size() >= 64) return cap;
+    std::uint64_t total = 1;
+    for (std::size_t j = from; j < free.size(); ++j) {
+      const FreeCorner& corner = free[j];
+      if (corner.ways == 0) continue;
+      if (std::any_of(taken.begin(), taken.end(), [&](const FreeCorner* t) {
+            return std::abs(t->x - corner.x) < k && std::abs(t->y - corner.y) < k;
+          }))
+        continue;
+      taken.push_back(&corner);
+      const std::uint64_t with = self(self, j + 1);
+      taken.pop_back();
+      total = cappedAdd(total, cappedMultiply(corner.ways, with, cap), cap);
+      if (total >= cap) return cap;
+    }
+    return total;
+  };
+  return cap <= 1 ? cap : sets(sets, 0);
 }
 
 CornerBits overlapping(const CornerBits& set, std::int32_t k) {

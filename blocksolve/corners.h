@@ -103,6 +103,22 @@ struct Region {
 // The region's usable corners, row by row.
 CornerBits usableCorners(const Demands& demands, const Region& region);
 
+// A corner still free to take a further block, in so many ways (heights).
+struct FreeCorner {
+  std::int32_t x = 0, y = 0;
+  std::uint64_t ways = 0;
+};
+
+// The ways to put further blocks on free corners (sorted row by row), none
+// overlapping another: the sets of free corners no two of which lie within
+// K - 1 on both axes, each corner in any of its ways, the empty set
+// included; cap when there are that many or more.
+std::uint64_t waysOnFree(const std::vector<FreeCorner>& free, std::int32_t k, std::uint64_t cap);
+
+// a + b and a * b, no more than cap.
+std::uint64_t cappedAdd(std::uint64_t a, std::uint64_t b, std::uint64_t cap);
+std::uint64_t cappedMultiply(std::uint64_t a, std::uint64_t b, std::uint64_t cap);
+
 // The corners whose block would overlap the block of some corner in set: set
 // widened by K - 1 on every side.
 CornerBits overlapping(const CornerBits& set, std::int32_t k);

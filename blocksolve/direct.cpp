@@ -11,15 +11,6 @@
 namespace blocksolve {
 namespace {
 
-std::uint64_t cappedAdd(std::uint64_t a, std::uint64_t b, std::uint64_t cap) {
-  return a >= cap || b >= cap - a ? cap : a + b;
-}
-
-std::uint64_t cappedMultiply(std::uint64_t a, std::uint64_t b, std::uint64_t cap) {
-  if (a == 0 || b == 0) return 0;
-  return a >= cap || b >= cap || a > (cap - 1) / b ? cap : a * b;
-}
-
 // The bits of a word range [from, to] within word w.
 std::uint64_t rangeMask(std::int32_t w, std::int32_t from, std::int32_t to) {
   std::uint64_t mask = ~std::uint64_t{0};
@@ -908,11 +899,7 @@ class Search {
   // blocks that fit on the corners still free, up to cap.
   std::uint64_t arrangementsHere(std::uint64_t cap) const {
     if (d_.model == Model::onePerLevel) return 1;
-    struct Free {
-      std::int32_t x, y;
-      std::uint64_t ways;
-    };
-    std::vector<Free> free;
+    std::vector<FreeCorner> free;
     for (std::int32_t y = 0; y < m_; ++y)
       open_.forEachIn(y, 0, m_ - 1, [&](std::int32_t x) {
         free.push_back({x, y, static_cast<std::uint64_t>(d_.heightAt(x, y))});
@@ -926,28 +913,9 @@ class Search {
       });
       if (hidden > 0 && !overlapped) free.push_back({x, y, hidden});
     }
-    std::sort(free.begin(), free.end(), [](const Free& a, const Free& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-    // Sets of free corners that do not overlap, each corner in any of its
-    // ways; a set of 64 or more is worth 2^64 arrangements alone.
-    std::vector<const Free*> taken;
-    auto sets = [&](auto&& self, std::size_t from) -> std::uint64_t {
-      if (taken.size() >= 64) return cap;
-      std::uint64_t total = 1;
-      for (std::size_t j = from; j < free.size(); ++j) {
-        const Free& f = free[j];
-        if (std::any_of(taken.begin(), taken.end(), [&](const Free* t) {
-              return std::abs(t->x - f.x) < k_ && std::abs(t->y - f.y) < k_;
-            }))
-          continue;
-        taken.push_back(&f);
-        const std::uint64_t with = self(self, j + 1);
-        taken.pop_back();
-        total = cappedAdd(total, cappedMultiply(f.ways, with, cap), cap);
-        if (total >= cap) return cap;
-      }
-      return total;
-    };
-    return sets(sets, 0);
+    std::sort(free.begin(), free.end(),
+              [](const FreeCorner& a, const FreeCorner& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    return waysOnFree(free, k_, cap);
   }
 
   std::vector<lib::AnswerBlock> blocksOf(const std::vector<std::int32_t>& corners) const {

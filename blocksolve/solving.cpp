@@ -10,6 +10,7 @@
 
 #include "blocksolve/demands.h"
 #include "blocksolve/direct.h"
+#include "blocksolve/corners.h"
 #include "blocksolve/parts.h"
 
 // Builds under a sanitizer always take the SAT solver apart, so that the
@@ -173,6 +174,12 @@ class SatPath {
   }
 
   int variables() const { return variables_; }
+  const std::vector<CornerVariable>& corners() const { return corners_; }
+  bool chosen(const CornerVariable& corner) const { return solver_->val(corner.variable) > 0; }
+  void addClause(const std::vector<int>& literals) {
+    for (const int literal : literals) solver_->add(literal);
+    solver_->add(0);
+  }
 
   // Adds counters of the chosen blocks and returns the outputs of their
   // excess over the lower bounds: excess[i] is true whenever more than
@@ -504,6 +511,10 @@ Outcome solve(const lib::Task& task, const SolveOptions& options) {
   }
   std::vector<PartOutcome> partOutcomes;
   if (stats.directDecided) {
+    if (whole.result == DirectResult::no) {
+      outcome.verdict = Verdict::no;
+      return outcome;
+    }
     partOutcomes.push_back(decided(whole));
   } else {
     if (expired(options)) {
@@ -555,6 +566,116 @@ Outcome solve(const lib::Task& task, const SolveOptions& options) {
     makeFewest(task, demands, options, sat, outcome);
   }
   return outcome;
+}
+
+namespace {
+
+// Counting by the SAT path: every model is a set S of blocks, each of the
+// height of its corner, that serves every demand without overlap; the
+// arrangements with exactly those blocks of that height add hidden blocks
+// (lower than their corner's height) on the corners free of S. A clause
+// then shuts S out: some block of S missing, or some further block on a
+// corner free of S (any set other than S has one or the other).
+CountOutcome countBySat(const lib::Task& task, const Demands& demands, const SolveOptions& options,
+                        std::uint64_t limit, CountOutcome counted) {
+  SatPath sat(task, demands, options);
+  PartStats built;
+  counted.satRan = true;
+  if (!sat.build({}, built)) {
+    counted.verdict = Verdict::timeLimit;
+    return counted;
+  }
+  counted.variables = built.variables;
+  counted.clauses = built.clauses;
+  std::uint64_t total = 0;
+  for (;;) {
+    const int result = sat.solve(counted.satSeconds);
+    if (result == 20) break;
+    if (result != 10) {
+      counted.verdict = Verdict::timeLimit;
+      return counted;
+    }
+    ++counted.models;
+    CornerBits blocks(demands.m);
+    std::vector<int> shut;
+    for (const CornerVariable& corner : sat.corners())
+      if (sat.chosen(corner)) {
+        blocks.set(corner.x, corner.y);
+        shut.push_back(-corner.variable);
+      }
+    if (total == 0) {
+      counted.blocks.clear();
+      for (const CornerVariable& corner : sat.corners())
+        if (sat.chosen(corner)) counted.blocks.push_back({corner.x, corner.y, corner.h, 0});
+    }
+    std::uint64_t here = 1;
+    if (options.model == Model::general) {
+      const CornerBits reach = overlapping(blocks, demands.k);
+      std::vector<FreeCorner> free;
+      for (const CornerVariable& corner : sat.corners()) {
+        if (reach.test(corner.x, corner.y)) continue;
+        shut.push_back(corner.variable);
+        free.push_back({corner.x, corner.y, static_cast<std::uint64_t>(corner.h) - 1});
+      }
+      here = waysOnFree(free, demands.k, limit - total);
+    }
+    total = cappedAdd(total, here, limit);
+    if (total >= limit) break;
+    sat.addClause(shut);
+  }
+  counted.count = total;
+  counted.verdict = total > 0 ? Verdict::answer : Verdict::no;
+  return counted;
+}
+
+}  // namespace
+
+CountOutcome countArrangements(const lib::Task& task, const SolveOptions& options, std::uint64_t limit) {
+  CountOutcome counted;
+  const Clock::time_point start = Clock::now();
+  const Demands demands = describe(task, options.model);
+  if (deduceNo(task, demands)) {
+    counted.seconds = secondsSince(start);
+    return counted;
+  }
+  if (options.direct) {
+    const DirectOutcome direct = directSearch(task, demands, {}, {options.directFailures, limit});
+    counted.nodes = direct.nodes;
+    counted.failures = direct.failures;
+    if (direct.result != DirectResult::gaveUp) {
+      counted.verdict = direct.result == DirectResult::answer ? Verdict::answer : Verdict::no;
+      counted.count = direct.count;
+      counted.blocks = direct.blocks;
+      counted.seconds = secondsSince(start);
+      return counted;
+    }
+  }
+  if (expired(options)) {
+    counted.verdict = Verdict::timeLimit;
+    return counted;
+  }
+  counted = countBySat(task, demands, options, limit, counted);
+  counted.seconds = secondsSince(start);
+  return counted;
+}
+
+std::string countText(const CountOutcome& counted, std::uint64_t limit) {
+  if (counted.count == 0) return "none";
+  if (counted.count >= limit) return "at least " + std::to_string(limit);
+  if (counted.count == 1) return "exactly one";
+  return "exactly " + std::to_string(counted.count);
+}
+
+std::string countStatsText(const CountOutcome& counted, std::uint64_t limit) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(3);
+  text << "blocksolve: count: " << countText(counted, limit) << ", " << counted.seconds * 1000 << " ms: direct search "
+       << counted.nodes << " nodes, " << counted.failures << " failures";
+  if (counted.satRan)
+    text << "; SAT path " << counted.satSeconds * 1000 << " ms over " << counted.variables << " variables, "
+         << counted.clauses << " clauses, " << counted.models << " models";
+  text << '\n';
+  return text.str();
 }
 
 Outcome solveBeforeExit(const lib::Task& task, const SolveOptions& options) {

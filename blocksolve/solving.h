@@ -107,6 +107,31 @@ struct Outcome {
 
 Outcome solve(const lib::Task& task, const SolveOptions& options);
 
+// How many arrangements a task has (sets of blocks that show both
+// profiles: a block of another height, a hidden one included, makes another
+// arrangement), counted up to a limit.
+struct CountOutcome {
+  Verdict verdict = Verdict::no;  // answer: at least one; timeLimit: the deadline came first
+  std::uint64_t count = 0;        // up to the limit (the limit: that many or more)
+  // The chosen blocks of an arrangement, when there is one (not thinned).
+  std::vector<lib::AnswerBlock> blocks;
+  // The direct search, and the SAT path when its budget was spent: the
+  // formula and the models it went through.
+  std::int64_t nodes = 0, failures = 0;
+  bool satRan = false;
+  int variables = 0;
+  std::int64_t clauses = 0, models = 0;
+  double satSeconds = 0, seconds = 0;
+};
+
+CountOutcome countArrangements(const lib::Task& task, const SolveOptions& options, std::uint64_t limit);
+
+// "none", "exactly one", "exactly N" (below the limit) or "at least LIMIT".
+std::string countText(const CountOutcome& counted, std::uint64_t limit);
+
+// The --stats line of the count.
+std::string countStatsText(const CountOutcome& counted, std::uint64_t limit);
+
 // solve() for a program that ends right after it: the SAT solver, if one
 // ran, is left to the end of the process (see releaseSolver).
 Outcome solveBeforeExit(const lib::Task& task, const SolveOptions& options);

@@ -23,8 +23,13 @@ void run(benchmark::State& state, const lib::Task& task, const blocksolve::Solve
   state.counters["nodes"] = static_cast<double>(stats.directNodes);
   state.counters["failures"] = static_cast<double>(stats.directFailures);
   state.counters["sat"] = stats.satRan ? 1 : 0;
-  state.counters["direct_ms"] = stats.directSeconds * 1000;
-  state.counters["sat_ms"] = (stats.handOverSeconds + stats.satSeconds) * 1000;
+  double directSeconds = stats.whole.directSeconds, satSeconds = 0;
+  for (const auto& part : stats.parts) {
+    directSeconds += part.directSeconds + part.splitSeconds;
+    satSeconds += part.handOverSeconds + part.satSeconds;
+  }
+  state.counters["direct_ms"] = directSeconds * 1000;
+  state.counters["sat_ms"] = satSeconds * 1000;
   state.counters["blocks"] = static_cast<double>(outcome.blocks.size());
   state.counters["answer"] = outcome.verdict == blocksolve::Verdict::answer ? 1 : 0;
   if (options.fewest) {

@@ -204,7 +204,9 @@ TEST(BlocksolveProgram, StatsOnStandardError) {
   EXPECT_TRUE(result.err.starts_with("blocksolve: reading ")) << result.err;
   EXPECT_NE(result.err.find(" ms\nblocksolve: deductions "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("\nblocksolve: direct search "), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find(" nodes, 0 failures, decided\nblocksolve: checking "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(" nodes, 0 failures, 0 backjumps passing over 0 branchings, decided\nblocksolve: checking "),
+            std::string::npos)
+      << result.err;
   EXPECT_EQ(dir.read("BLOCK.OUT"), "1\r\n0 2 3\r\n");
 }
 

@@ -93,6 +93,8 @@ class Enumeration {
   }
   std::set<Profiles> general, onePerLevel;
   std::map<Profiles, std::size_t> least;
+  // How many arrangements show the profiles, in each model.
+  std::map<Profiles, std::uint64_t> generalCount, onePerLevelCount;
 
  private:
   void visit(int corner) {
@@ -130,10 +132,14 @@ class Enumeration {
       }
     }
     general.insert(profiles);
+    ++generalCount[profiles];
     const auto [known, fresh] = least.emplace(profiles, blocks_.size());
     if (!fresh) known->second = std::min(known->second, blocks_.size());
     const lib::Task task = makeTask(n_, k_, profiles.first, profiles.second);
-    if (onePerLevelShape(task, blocks_)) onePerLevel.insert(profiles);
+    if (onePerLevelShape(task, blocks_)) {
+      onePerLevel.insert(profiles);
+      ++onePerLevelCount[profiles];
+    }
   }
 
   int n_, k_, maxHeight_;
@@ -271,6 +277,46 @@ TEST(BlocksolveExhaustive, AgreesOnLargerFieldsSampled) {
     }
   }
   EXPECT_GT(boundedBySat, 0);
+}
+
+// Counting against the enumeration: every task of the family, both models,
+// the exact number of arrangements (a limit above all of them), and with the
+// limit 2 the words the program prints; by the direct search and by the SAT
+// path alone.
+TEST(BlocksolveExhaustive, CountsAgreeWithEnumeration) {
+  const std::vector<Family> families = {{2, 1, 2}, {3, 1, 2}, {3, 2, 2}, {4, 2, 2}, {4, 3, 2}, {5, 2, 1}};
+  std::uint64_t unique = 0, many = 0;
+  for (const Family& family : families) {
+    const Enumeration enumeration(family.n, family.k, family.maxHeight);
+    const auto profiles = allProfiles(family.n, family.maxHeight);
+    for (const auto& x : profiles) {
+      for (const auto& y : profiles) {
+        const lib::Task task = makeTask(family.n, family.k, x, y);
+        for (const Model model : {Model::general, Model::onePerLevel}) {
+          const auto& counts = model == Model::general ? enumeration.generalCount : enumeration.onePerLevelCount;
+          const auto found = counts.find({x, y});
+          const std::uint64_t expected = found == counts.end() ? 0 : found->second;
+          unique += expected == 1;
+          many += expected >= 10;
+          SCOPED_TRACE(testing::Message() << "N=" << family.n << " K=" << family.k << " model "
+                                          << (model == Model::general ? "general" : "one-per-level") << " x "
+                                          << testing::PrintToString(x) << " y " << testing::PrintToString(y));
+          for (const bool direct : {true, false}) {
+            blocksolve::SolveOptions options;
+            options.model = model;
+            options.direct = direct;
+            const blocksolve::CountOutcome exact = blocksolve::countArrangements(task, options, 1000000);
+            ASSERT_EQ(exact.count, expected) << (direct ? "direct search" : "SAT path");
+            const blocksolve::CountOutcome two = blocksolve::countArrangements(task, options, 2);
+            EXPECT_EQ(blocksolve::countText(two, 2),
+                      expected == 0 ? "none" : expected == 1 ? "exactly one" : "at least 2");
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(unique, 100u);
+  EXPECT_GT(many, 100u);
 }
 
 struct RandomCase {
