@@ -116,6 +116,13 @@ class Search {
         return outcome;
       }
       if (state == Step::conflict) {
+        if (maxFailures >= 0 && outcome.failures >= (maxFailures > 0 ? maxFailures : directBudget(failedCount_))) {
+          markFailed(stackFailure_ ? stackFailure_->demands.front() : conflictDemand_);
+          outcome.result = DirectResult::gaveUp;
+          outcome.count = total;
+          outcome.blocks = blocksOf(counting ? first : best_);
+          return outcome;
+        }
         state = resolve();
         continue;
       }
@@ -145,12 +152,6 @@ class Search {
         for (Frame& frame : frames_) frame.hasSolution = true;
         state = advance();
         continue;
-      }
-      if (maxFailures >= 0 && outcome.failures >= (maxFailures > 0 ? maxFailures : directBudget(failedCount_))) {
-        outcome.result = DirectResult::gaveUp;
-        outcome.count = total;
-        outcome.blocks = blocksOf(counting ? first : best_);
-        return outcome;
       }
       ++outcome.nodes;
       const std::int32_t corner = bestSupport(demand);
@@ -830,49 +831,44 @@ class Search {
   // takes its second side (excluding its corner), passing over every
   // branching in between.
   Step resolve() {
-    for (;;) {
-      if (stackFailure_) {
-        for (const std::int32_t demand : stackFailure_->demands) markFailed(demand);
-      } else {
-        markFailed(conflictDemand_);
-      }
-      analyze(levels_);
-      stackFailure_.reset();
-      queue_.clear();
-      conflict_ = false;
-      if (levels_.empty()) return Step::exhausted;
-      const std::int32_t level = *std::max_element(levels_.begin(), levels_.end());
-      std::int64_t passed = 0;
-      while (static_cast<std::int32_t>(frames_.size()) > level) {
-        passed += !frames_.back().second;
-        undoTo(frames_.back().events);
-        frames_.pop_back();
-      }
-      if (passed > 0) {
-        ++stats_->backjumps;
-        stats_->skipped += passed;
-      }
-      Frame& frame = frames_.back();
-      if (frame.second) {  // counting: its first side held arrangements, and both are done
-        undoTo(frame.events);
-        frames_.pop_back();
-        const Step step = advance();
-        if (step != Step::conflict) return step;
-        continue;
-      }
-      frame.reasons.clear();
-      if (frame.hasSolution) {
-        frame.reasons.push_back(level);
-      } else {
-        for (const std::int32_t l : levels_)
-          if (l != level) frame.reasons.push_back(l);
-      }
-      undoTo(frame.events);
-      frame.second = true;
-      excludeBranch(frame.corner, level);
-      if (propagate()) return Step::consistent;
-      ++stats_->failures;
+    if (stackFailure_) {
+      for (const std::int32_t demand : stackFailure_->demands) markFailed(demand);
+    } else {
+      markFailed(conflictDemand_);
     }
+    analyze(levels_);
+    stackFailure_.reset();
+    queue_.clear();
+    conflict_ = false;
+    if (levels_.empty()) return Step::exhausted;
+    const std::int32_t level = *std::max_element(levels_.begin(), levels_.end());
+    std::int64_t passed = 0;
+    while (static_cast<std::int32_t>(frames_.size()) > level) {
+      passed += !frames_.back().second;
+      undoTo(frames_.back().events);
+      frames_.pop_back();
+    }
+    if (passed > 0) {
+      ++stats_->backjumps;
+      stats_->skipped += passed;
+    }
+    Frame& frame = frames_.back();
+    if (frame.second) {  // counting: its first side held arrangements, and both are done
+      undoTo(frame.events);
+      frames_.pop_back();
+      return advance();
+    }
+    frame.reasons.clear();
+    if (frame.hasSolution) {
+      frame.reasons.push_back(level);
+    } else {
+      for (const std::int32_t l : levels_)
+        if (l != level) frame.reasons.push_back(l);
+    }
+    undoTo(frame.events);
+    frame.second = true;
+    excludeBranch(frame.corner, level);
+    return propagate() ? Step::consistent : failure();
   }
 
   // Counting, after an arrangement: the latest branching still on its first

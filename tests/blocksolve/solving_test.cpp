@@ -209,6 +209,8 @@ TEST(BlocksolveExhaustive, CellConstructionMatchesEnumeration) {
 // the least number of blocks of the enumeration, proven.
 TEST(BlocksolveExhaustive, AgreesWithEnumeration) {
   int boundedBySat = 0;  // fewest answers the lower bound did not prove least
+  // Tasks that went into parts, and of them those with more than one.
+  int splitTasks = 0, manyParts = 0;
   const std::vector<Family> families = {
       {1, 1, 2}, {1, 2, 2}, {2, 1, 2}, {2, 2, 2}, {2, 3, 2}, {3, 1, 2}, {3, 2, 2},
       {3, 3, 2}, {4, 1, 2}, {4, 2, 2}, {4, 3, 2}, {4, 4, 2}, {4, 5, 1},
@@ -239,12 +241,39 @@ TEST(BlocksolveExhaustive, AgreesWithEnumeration) {
           }
           if (exists && model == Model::general && !cells)
             boundedBySat += expectFewest(task, enumeration.least.at({x, y}));
+
+          // The parts: without the direct search every task goes into its
+          // independent parts, each decided by the SAT path over its own
+          // corners; with a budget of one failure, every task on which the
+          // direct search fails goes into parts too, the groups that failed
+          // set apart and solved by the SAT path alone (a split that holds
+          // is seen in direct_test, on hunted tasks in a larger field).
+          for (const bool direct : {false, true}) {
+            blocksolve::SolveOptions split;
+            split.model = model;
+            split.direct = direct;
+            split.directFailures = 1;
+            const Outcome parted = blocksolve::solve(task, split);
+            ASSERT_EQ(parted.verdict, outcome.verdict) << (direct ? "after the split" : "part by part");
+            if (exists) expectValid(task, parted, model);
+            if (!parted.stats.splitIntoParts) continue;
+            ++splitTasks;
+            manyParts += parted.stats.partCount > 1;
+            if (exists && model == Model::general && !cells && (parted.stats.partCount > 1 || direct)) {
+              split.fewest = true;
+              const Outcome least = blocksolve::solve(task, split);
+              expectValid(task, least, model);
+              EXPECT_EQ(least.blocks.size(), enumeration.least.at({x, y})) << "fewest after the split";
+            }
+          }
         }
       }
     }
     EXPECT_GT(answers, 0);
   }
   EXPECT_GT(boundedBySat, 0);
+  EXPECT_GT(splitTasks, 1000);
+  EXPECT_GT(manyParts, 1000);
 }
 
 // Larger fields with windows that cross the ladders' stretches (N - K + 1
