@@ -3,6 +3,7 @@
 #include "blocksolve/stacks.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace blocksolve {
 namespace {
@@ -114,51 +115,42 @@ class Groups {
   std::vector<std::int32_t> parent_;
 };
 
-// The groups of the general model. A corner column x whose blocks serve
-// columns serves all of C(x) (the columns of its window that show minX[x]) at
-// once; a corner row likewise. And a height p that both some corner column
-// and some corner row have as their minimum has corners (x, y) with
-// minX[x] == minY[y] == p, which join every C(x) of that height with every
-// R(y) of it.
-void formGeneralGroups(const lib::Task& task, Demands& demands) {
-  const std::int32_t m = demands.m, k = demands.k;
+// The groups of the general model. Two column demands of one height share a
+// corner exactly where their corner positions (`near`, intervals) meet, so
+// merging the intervals of each height gives its chains; rows likewise. And
+// a column demand and a row demand of one height share the corner of any of
+// their positions, so where a height has both, all its demands are one group.
+void formGeneralGroups(Demands& demands) {
   Groups groups(demands.list.size());
-  // The largest minimum on each axis: a corner column x serves columns only
-  // where some corner row has minY >= minX[x].
+  // A column demand has supports only where some corner row reaches its
+  // height, and a row demand likewise.
   const std::int32_t topX = *std::max_element(demands.minX.begin(), demands.minX.end());
   const std::int32_t topY = *std::max_element(demands.minY.begin(), demands.minY.end());
-  std::vector<std::pair<std::int32_t, std::int32_t>> firstOfHeight;  // (p, a demand of C(x) or R(y))
-  for (const bool columns : {true, false}) {
-    const std::vector<std::int32_t>& minima = columns ? demands.minX : demands.minY;
-    const std::vector<std::int32_t>& profile = columns ? task.xProfile : task.yProfile;
-    const std::vector<std::int32_t>& index = columns ? demands.columnDemand : demands.rowDemand;
-    const std::int32_t top = columns ? topY : topX;
-    for (std::int32_t c = 0; c < m; ++c) {
-      const std::int32_t p = minima[c];
-      if (p < 1 || p > top) continue;
-      std::int32_t first = -1;
-      for (std::int32_t i = c; i < c + k; ++i) {
-        if (profile[i] != p) continue;
-        if (first < 0) first = index[i];
-        groups.unite(first, index[i]);
-      }
-      firstOfHeight.push_back({p, first});
-    }
+  std::vector<std::int32_t> order;
+  for (std::size_t i = 0; i < demands.list.size(); ++i) {
+    const Demand& d = demands.list[i];
+    if (!d.near.empty() && d.h <= (d.column ? topY : topX)) order.push_back(static_cast<std::int32_t>(i));
   }
-  std::sort(firstOfHeight.begin(), firstOfHeight.end());
-  // Join each height's column side with its row side where both exist: a
-  // height is shared when some corner column and some corner row have it.
-  std::vector<std::uint8_t> asColumn(demands.list.size(), 0);
-  for (const Demand& d : demands.list) asColumn[&d - demands.list.data()] = d.column;
-  for (std::size_t i = 0; i < firstOfHeight.size();) {
+  auto key = [&](std::int32_t i) {
+    const Demand& d = demands.list[i];
+    return std::tuple(d.h, !d.column, d.near.from);
+  };
+  std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) { return key(a) < key(b); });
+  for (std::size_t i = 0; i < order.size();) {
+    // The demands of one height: columns, then rows.
     std::size_t end = i;
-    bool columns = false, rows = false;
-    while (end < firstOfHeight.size() && firstOfHeight[end].first == firstOfHeight[i].first) {
-      (asColumn[firstOfHeight[end].second] ? columns : rows) = true;
-      ++end;
+    while (end < order.size() && demands.list[order[end]].h == demands.list[order[i]].h) ++end;
+    const bool both = demands.list[order[i]].column && !demands.list[order[end - 1]].column;
+    std::int32_t reach = -1;
+    for (std::size_t j = i; j < end; ++j) {
+      const Demand& d = demands.list[order[j]];
+      if (both) {
+        groups.unite(order[i], order[j]);
+        continue;
+      }
+      if (j > i && d.near.from <= reach) groups.unite(order[j - 1], order[j]);
+      reach = j == i ? d.near.to : std::max(reach, d.near.to);
     }
-    if (columns && rows)
-      for (std::size_t j = i + 1; j < end; ++j) groups.unite(firstOfHeight[i].second, firstOfHeight[j].second);
     i = end;
   }
   // Number the groups in the order of their first demand.
@@ -239,17 +231,19 @@ Demands describe(const lib::Task& task, Model model) {
     for (Demand& d : demands.list) d.group = static_cast<std::int32_t>(demands.levelIndex(d.h));
     demands.groups = static_cast<std::int32_t>(demands.levels.size());
   } else {
-    formGeneralGroups(task, demands);
+    formGeneralGroups(demands);
   }
+  // The group a corner position serves: that of a column (row) of its window
+  // showing the window's minimum.
   demands.columnGroup.assign(demands.m, -1);
   demands.rowGroup.assign(demands.m, -1);
-  for (std::int32_t c = 0; c < demands.m; ++c) {
-    for (std::int32_t i = c; i < c + task.k; ++i) {
-      if (demands.minX[c] >= 1 && task.xProfile[i] == demands.minX[c])
-        demands.columnGroup[c] = demands.list[demands.columnDemand[i]].group;
-      if (demands.minY[c] >= 1 && task.yProfile[i] == demands.minY[c])
-        demands.rowGroup[c] = demands.list[demands.rowDemand[i]].group;
-    }
+  for (const bool column : {true, false}) {
+    const std::vector<std::int32_t>& profile = column ? task.xProfile : task.yProfile;
+    const std::vector<std::int32_t>& index = column ? demands.columnDemand : demands.rowDemand;
+    std::vector<std::int32_t>& group = column ? demands.columnGroup : demands.rowGroup;
+    const std::vector<std::int32_t> at = windowMinimumPositions(profile, task.k);
+    for (std::int32_t c = 0; c < demands.m; ++c)
+      if (profile[at[c]] >= 1) group[c] = demands.list[index[at[c]]].group;
   }
   return demands;
 }

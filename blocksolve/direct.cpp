@@ -84,6 +84,12 @@ class Search {
     words_ = usable_.words();
     columnMasks_ = ValueMasks(d_.minY, std::vector<std::int32_t>(d_.minX.begin(), d_.minX.end()));
     rowMasks_ = ValueMasks(d_.minX, std::vector<std::int32_t>(d_.minY.begin(), d_.minY.end()));
+    for (std::int32_t c = 0; c < m_; ++c) {
+      columnServing_.push_back(columnMasks_.atLeast(d_.minX[c]));
+      columnBoth_.push_back(columnMasks_.exactly(d_.minX[c]));
+      rowServing_.push_back(rowMasks_.atLeast(d_.minY[c]));
+      rowBoth_.push_back(rowMasks_.exactly(d_.minY[c]));
+    }
     active_.assign(d_.list.size(), 0);
     for (std::size_t i = 0; i < d_.list.size(); ++i) {
       active_[i] = region.hasGroup(d_.list[i].group);
@@ -167,11 +173,11 @@ class Search {
   std::int32_t cornerAt(std::int32_t x, std::int32_t y) const { return y * m_ + x; }
   // The corner rows whose block at corner column x serves columns, and the
   // corner columns whose block at corner row y serves rows.
-  const std::uint64_t* columnServing(std::int32_t x) const { return columnMasks_.atLeast(d_.minX[x]); }
-  const std::uint64_t* rowServing(std::int32_t y) const { return rowMasks_.atLeast(d_.minY[y]); }
+  const std::uint64_t* columnServing(std::int32_t x) const { return columnServing_[x]; }
+  const std::uint64_t* rowServing(std::int32_t y) const { return rowServing_[y]; }
   // Of those, the ones that serve both.
-  const std::uint64_t* columnBoth(std::int32_t x) const { return columnMasks_.exactly(d_.minX[x]); }
-  const std::uint64_t* rowBoth(std::int32_t y) const { return rowMasks_.exactly(d_.minY[y]); }
+  const std::uint64_t* columnBoth(std::int32_t x) const { return columnBoth_[x]; }
+  const std::uint64_t* rowBoth(std::int32_t y) const { return rowBoth_[y]; }
 
   // The demands a corner's block serves: the columns of its window showing
   // minX[x] when it serves columns, the rows likewise.
@@ -319,6 +325,7 @@ class Search {
       bool any = false;
       for (std::int32_t c = from; c <= to; ++c) {
         open[c] += sign * delta[c];
+        if (delta[c] != 0 && stacks_) (column ? columnSpread_ : rowSpread_)[c] = {};
         any = any || delta[c] != 0;
         prefix_[c - from + 1] = prefix_[c - from] + delta[c];
         delta[c] = 0;
@@ -388,6 +395,7 @@ class Search {
     openT_.reset(y, x);
     if (d_.servesColumns(x, y)) --colOpen_[x];
     if (d_.servesRows(x, y)) --rowOpen_[y];
+    if (stacks_) columnSpread_[x] = rowSpread_[y] = {};
     forEachServed(x, y, [&](std::int32_t demand) {
       --count_[demand];
       if (stacks_) touched(demand, true);
@@ -405,6 +413,7 @@ class Search {
       openT_.set(y, x);
       if (d_.servesColumns(x, y)) ++colOpen_[x];
       if (d_.servesRows(x, y)) ++rowOpen_[y];
+      if (stacks_) columnSpread_[x] = rowSpread_[y] = {};
       forEachServed(x, y, [&](std::int32_t demand) {
         ++count_[demand];
         if (stacks_) touched(demand, false);
@@ -549,58 +558,38 @@ class Search {
   }
 
   // The hull of an open demand's open supports.
-  Hull hullOf(std::int32_t demand) const {
+  Hull hullOf(std::int32_t demand) {
     const Demand& d = d_.list[demand];
     CornerRange along{m_, -1}, across{m_, -1};
     for (std::int32_t c = d.near.from; c <= d.near.to; ++c) {
       if ((d.column ? colOpen_[c] : rowOpen_[c]) == 0) continue;
-      const std::uint64_t* open = d.column ? openT_.row(c) : open_.row(c);
-      const std::uint64_t* serving = d.column ? columnServing(c) : rowServing(c);
-      const std::int32_t first = firstBoth(open, serving, 0, m_ - 1);
-      if (first < 0) continue;
-      std::int32_t last = first;
-      for (std::int32_t w = words_ - 1; w >= 0; --w) {
-        const std::uint64_t bits = open[w] & serving[w];
-        if (bits != 0) {
-          last = (w << 6) + 63 - std::countl_zero(bits);
-          break;
-        }
-      }
+      const CornerRange spread = spreadOf(d.column, c);
       along.from = std::min(along.from, c);
       along.to = c;
-      across.from = std::min(across.from, first);
-      across.to = std::max(across.to, last);
+      across.from = std::min(across.from, spread.from);
+      across.to = std::max(across.to, spread.to);
     }
     if (along.empty()) return {};
     return d.column ? Hull{along, across} : Hull{across, along};
   }
 
-  // The stack over line c (a column when column), when it cannot stand.
-  std::optional<StackFailure> stackOn(bool column, std::int32_t c) {
-    onLine_.clear();
-    const std::vector<std::int32_t>& index = column ? d_.columnDemand : d_.rowDemand;
-    for (std::int32_t i = std::max(0, c - k_ + 1); i <= std::min(task_.n - 1, c + k_ - 1); ++i) {
-      const std::int32_t demand = index[i];
-      if (demand >= 0 && active_[demand] && served_[demand] == 0 && stacks_->forces(demand, hulls_[demand], column, c))
-        onLine_.push_back(demand);
-    }
-    for (const std::int32_t demand : narrowOn_[column ? 1 : 0][c])
-      if (served_[demand] == 0 && stacks_->forces(demand, hulls_[demand], column, c)) onLine_.push_back(demand);
-    if (onLine_.size() < 2) return std::nullopt;
-    // The chosen blocks over the line: those at the corner positions within
-    // K - 1 before it.
-    fixedStarts_.clear();
-    fixedEvents_.clear();
-    for (std::int32_t on = std::max(0, c - k_ + 1); on <= std::min(m_ - 1, c); ++on)
-      for (const std::int32_t event : column ? chosenInColumn_[on] : chosenInRow_[on]) {
-        const std::int32_t corner = events_[event].corner;
-        fixedStarts_.push_back(column ? yOf(corner) : xOf(corner));
-        fixedEvents_.push_back(event);
+  // The first and last open serving corner across a corner column (column)
+  // or row, kept until its count changes.
+  CornerRange spreadOf(bool column, std::int32_t c) {
+    std::vector<CornerRange>& spread = column ? columnSpread_ : rowSpread_;
+    if (!spread[c].empty()) return spread[c];
+    const std::uint64_t* open = column ? openT_.row(c) : open_.row(c);
+    const std::uint64_t* serving = column ? columnServing(c) : rowServing(c);
+    CornerRange found{firstBoth(open, serving, 0, m_ - 1), -1};
+    for (std::int32_t w = words_ - 1; w >= 0 && found.from >= 0; --w) {
+      const std::uint64_t bits = open[w] & serving[w];
+      if (bits != 0) {
+        found.to = (w << 6) + 63 - std::countl_zero(bits);
+        break;
       }
-    auto failure = stacks_->check(column, c, onLine_, hulls_, fixedStarts_);
-    if (failure)
-      for (std::int32_t& block : failure->blocks) block = fixedEvents_[block];
-    return failure;
+    }
+    spread[c] = found;
+    return found;
   }
 
   // Whether some stack of blocks cannot stand (then stackFailure_ tells
@@ -612,10 +601,10 @@ class Search {
       hulls_.assign(d_.list.size(), Hull{});
       hullDirty_.assign(d_.list.size(), 0);
       narrow_.assign(d_.list.size(), 0);
+      columnSpread_.assign(m_, {});
+      rowSpread_.assign(m_, {});
       pending_[0].assign(task_.n, 0);
       pending_[1].assign(task_.n, 0);
-      narrowOn_[0].assign(task_.n, {});
-      narrowOn_[1].assign(task_.n, {});
       shrunk_.assign(d_.list.size(), 0);
       for (const std::int32_t i : activeList_) touched(i, true);
       newChosen_ = chosen_;
@@ -659,32 +648,71 @@ class Search {
     // Drop the demands no longer narrow from the list.
     narrowList_.erase(std::remove_if(narrowList_.begin(), narrowList_.end(), [&](std::int32_t i) { return !narrow_[i]; }),
                       narrowList_.end());
-    // The narrow demands of the other axis, to the pending lines they force.
-    for (const bool column : {true, false}) {
-      auto& on = narrowOn_[column ? 1 : 0];
-      for (const std::int32_t c : lines_[column ? 1 : 0]) on[c].clear();
-    }
-    for (const std::int32_t demand : narrowList_) {
-      const Hull& hull = hulls_[demand];
-      const bool column = !d_.list[demand].column;  // the lines it lies across
-      const CornerRange at = column ? hull.xs : hull.ys;
-      auto& on = narrowOn_[column ? 1 : 0];
-      const auto& pending = pending_[column ? 1 : 0];
-      for (std::int32_t c = std::max(0, at.to); c <= std::min(task_.n - 1, at.from + k_ - 1); ++c)
-        if (pending[c]) on[c].push_back(demand);
-    }
-    // Each line stays pending until it is looked at and stands.
+    // The pending lines of each axis, swept in order: a line's stack is the
+    // demands whose hulls force it and the chosen blocks over it, which
+    // change only where one's lines begin or end, so only the pending
+    // lines where they changed are looked at.
     for (const bool column : {true, false}) {
       std::vector<std::int32_t>& lines = lines_[column ? 1 : 0];
-      while (!lines.empty()) {
-        const std::int32_t c = lines.back();
-        if (auto failure = stackOn(column, c)) {
-          stackFailure_ = std::move(failure);
-          return true;
+      if (lines.empty()) continue;
+      std::sort(lines.begin(), lines.end());
+      const std::int32_t lo = lines.front(), hi = lines.back();
+      // Where each demand and block starts and stops being on a line:
+      // (line, +1 or -1, demand) and (line, +1 or -1, -1 - event).
+      sweep_.clear();
+      auto addDemand = [&](std::int32_t demand) {
+        if (demand < 0 || !active_[demand] || served_[demand] != 0) return;
+        const CornerRange at = column ? hulls_[demand].xs : hulls_[demand].ys;
+        if (at.empty()) return;
+        const std::int32_t from = std::max(at.to, lo), to = std::min(at.from + k_ - 1, hi);
+        if (from > to) return;
+        sweep_.push_back({from, 1, demand});
+        sweep_.push_back({to + 1, -1, demand});
+      };
+      const std::vector<std::int32_t>& index = column ? d_.columnDemand : d_.rowDemand;
+      for (std::int32_t i = std::max(0, lo - k_ + 1); i <= std::min(task_.n - 1, hi + k_ - 1); ++i) addDemand(index[i]);
+      for (const std::int32_t demand : narrowList_)
+        if (d_.list[demand].column != column) addDemand(demand);
+      for (std::int32_t on = std::max(0, lo - k_ + 1); on <= std::min(m_ - 1, hi); ++on)
+        for (const std::int32_t event : column ? chosenInColumn_[on] : chosenInRow_[on]) {
+          const std::int32_t from = std::max(on, lo), to = std::min(on + k_ - 1, hi);
+          if (from > to) continue;
+          sweep_.push_back({from, 1, -1 - event});
+          sweep_.push_back({to + 1, -1, -1 - event});
         }
-        pending_[column ? 1 : 0][c] = 0;
-        lines.pop_back();
+      std::sort(sweep_.begin(), sweep_.end());
+      onLine_.clear();
+      fixedEvents_.clear();
+      bool changed = true;
+      std::size_t next = 0;
+      for (const std::int32_t c : lines) {
+        for (; next < sweep_.size() && sweep_[next].line <= c; ++next) {
+          const SweepEntry& entry = sweep_[next];
+          std::vector<std::int32_t>& set = entry.id >= 0 ? onLine_ : fixedEvents_;
+          const std::int32_t id = entry.id >= 0 ? entry.id : -1 - entry.id;
+          if (entry.change > 0) {
+            set.push_back(id);
+          } else {
+            set.erase(std::find(set.begin(), set.end(), id));
+          }
+          changed = true;
+        }
+        if (!changed) continue;
+        changed = false;
+        if (onLine_.size() < 2) continue;
+        fixedStarts_.clear();
+        for (const std::int32_t event : fixedEvents_) {
+          const std::int32_t corner = events_[event].corner;
+          fixedStarts_.push_back(column ? yOf(corner) : xOf(corner));
+        }
+        if (auto failure = stacks_->check(column, c, onLine_, hulls_, fixedStarts_)) {
+          for (std::int32_t& block : failure->blocks) block = fixedEvents_[block];
+          stackFailure_ = std::move(failure);
+          return true;  // the lines stay pending
+        }
       }
+      for (const std::int32_t c : lines) pending_[column ? 1 : 0][c] = 0;
+      lines.clear();
     }
     return false;
   }
@@ -930,6 +958,8 @@ class Search {
   std::int32_t words_ = 0;
   CornerBits usable_, usableT_, open_, openT_;  // row by row, and column by column (T)
   ValueMasks columnMasks_, rowMasks_;
+  // Per corner column (row): its masks in columnMasks_ (rowMasks_).
+  std::vector<const std::uint64_t*> columnServing_, columnBoth_, rowServing_, rowBoth_;
   std::vector<std::uint8_t> active_;
   std::vector<std::int32_t> activeList_;
   std::vector<std::int32_t> count_, served_;       // per demand: open supports, chosen supports
@@ -950,11 +980,18 @@ class Search {
   std::optional<Stacks> stacks_;
   std::optional<StackFailure> stackFailure_;  // the failure is a stack, not a demand (blocks: events)
   std::vector<Hull> hulls_;
+  std::vector<CornerRange> columnSpread_, rowSpread_;  // per corner column (row), empty: to be taken again
   std::vector<std::uint8_t> hullDirty_, shrunk_, narrow_;
   std::vector<std::int32_t> dirty_, narrowList_, newChosen_, onLine_, fixedStarts_, fixedEvents_;
   std::vector<std::int32_t> lines_[2];       // per row (0) and column (1) stack: the lines still to look at
   std::vector<std::uint8_t> pending_[2];
-  std::vector<std::vector<std::int32_t>> narrowOn_[2];  // per pending line: the narrow demands across that force it
+  struct SweepEntry {
+    std::int32_t line, change, id;  // id: a demand, or -1 - the event of a chosen block
+    bool operator<(const SweepEntry& other) const {
+      return line != other.line ? line < other.line : change < other.change;
+    }
+  };
+  std::vector<SweepEntry> sweep_;
   std::vector<std::vector<std::int32_t>> chosenInColumn_, chosenInRow_;  // per corner column (row): its chosen events
   std::vector<std::int32_t> levels_, work_, nearby_;
   std::vector<std::uint64_t> covered_;

@@ -118,16 +118,22 @@ std::vector<int> windowAtMostOne(Builder& builder, const std::vector<int>& seque
 
 }  // namespace
 
-// min(values[i..i+length-1]) for every i in [0, size - length].
-std::vector<std::int32_t> windowMinima(const std::vector<std::int32_t>& values, std::int32_t length) {
-  std::vector<std::int32_t> minima;
+// A position of min(values[i..i+length-1]) for every i in [0, size - length].
+std::vector<std::int32_t> windowMinimumPositions(const std::vector<std::int32_t>& values, std::int32_t length) {
+  std::vector<std::int32_t> positions;
   std::deque<int> rising;  // positions whose values increase from front to back
   for (int i = 0; i < static_cast<int>(values.size()); ++i) {
     while (!rising.empty() && values[rising.back()] >= values[i]) rising.pop_back();
     rising.push_back(i);
     if (rising.front() <= i - length) rising.pop_front();
-    if (i >= length - 1) minima.push_back(values[rising.front()]);
+    if (i >= length - 1) positions.push_back(rising.front());
   }
+  return positions;
+}
+
+std::vector<std::int32_t> windowMinima(const std::vector<std::int32_t>& values, std::int32_t length) {
+  std::vector<std::int32_t> minima = windowMinimumPositions(values, length);
+  for (std::int32_t& at : minima) at = values[at];
   return minima;
 }
 

@@ -45,8 +45,10 @@ struct CornerVariable {
   int variable = 0;
 };
 
-// min(values[i..i+length-1]) for every i in [0, size - length].
+// min(values[i..i+length-1]) for every i in [0, size - length], and a
+// position where each is taken.
 std::vector<std::int32_t> windowMinima(const std::vector<std::int32_t>& values, std::int32_t length);
+std::vector<std::int32_t> windowMinimumPositions(const std::vector<std::int32_t>& values, std::int32_t length);
 
 // Where the clauses go: each literal in turn, every clause ended by a 0.
 class ClauseSink {

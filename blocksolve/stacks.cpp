@@ -1,6 +1,7 @@
 #include "blocksolve/stacks.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace blocksolve {
 namespace {
@@ -177,23 +178,43 @@ std::optional<StackFailure> checkAllStacks(const lib::Task& task, const Demands&
                                            const std::vector<Hull>& hulls) {
   if (demands.m == 0) return std::nullopt;
   const std::int32_t k = demands.k;
-  // Each demand goes to the lines its hull forces: those of its own axis
-  // near it, and where its hull across is narrower than K, those across.
+  // Demands of one height whose hulls are the same take the same place in
+  // every stack: one of them stands for all. Each goes to the lines its hull
+  // forces: those of its own axis near it, and where its hull across is
+  // narrower than K, those across.
+  std::vector<std::int32_t> order;
+  for (std::size_t i = 0; i < demands.list.size(); ++i)
+    if (!hulls[i].xs.empty()) order.push_back(static_cast<std::int32_t>(i));
+  auto key = [&](std::int32_t i) {
+    const Hull& h = hulls[i];
+    return std::tuple(demands.list[i].h, h.xs.from, h.xs.to, h.ys.from, h.ys.to, i);
+  };
+  std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) { return key(a) < key(b); });
+  order.erase(std::unique(order.begin(), order.end(),
+                          [&](std::int32_t a, std::int32_t b) {
+                            return std::get<0>(key(a)) == std::get<0>(key(b)) &&
+                                   std::tie(hulls[a].xs.from, hulls[a].xs.to, hulls[a].ys.from, hulls[a].ys.to) ==
+                                       std::tie(hulls[b].xs.from, hulls[b].xs.to, hulls[b].ys.from, hulls[b].ys.to);
+                          }),
+              order.end());
   std::vector<std::vector<std::int32_t>> on[2];  // per row (0) and column (1)
   on[0].resize(task.n);
   on[1].resize(task.n);
-  for (std::size_t i = 0; i < demands.list.size(); ++i) {
+  for (const std::int32_t i : order) {
     const Hull& hull = hulls[i];
     for (const bool column : {true, false}) {
       const CornerRange at = column ? hull.xs : hull.ys;
-      if (at.empty()) continue;
-      for (std::int32_t c = at.to; c <= at.from + k - 1; ++c) on[column ? 1 : 0][c].push_back(static_cast<std::int32_t>(i));
+      for (std::int32_t c = at.to; c <= at.from + k - 1; ++c) on[column ? 1 : 0][c].push_back(i);
     }
   }
   Stacks stacks(task, demands);
-  for (const bool column : {true, false})
-    for (std::int32_t c = 0; c < task.n; ++c)
-      if (auto failure = stacks.check(column, c, on[column ? 1 : 0][c], hulls, {})) return failure;
+  for (const bool column : {true, false}) {
+    const auto& lines = on[column ? 1 : 0];
+    for (std::int32_t c = 0; c < task.n; ++c) {
+      if (c > 0 && lines[c] == lines[c - 1]) continue;  // the same stack as the line before
+      if (auto failure = stacks.check(column, c, lines[c], hulls, {})) return failure;
+    }
+  }
   return std::nullopt;
 }
 
