@@ -457,9 +457,13 @@ TEST(BlocksolveLimit, PassedDeadlineGivesUp) {
   const auto blocks = testsupport::randomArrangement(rng, {50, 3, 100, 10, false});
   blocksolve::SolveOptions options;
   options.deadline = blocksolve::Clock::now() - std::chrono::seconds(1);
-  const Outcome outcome = blocksolve::solve(fromSupport(testsupport::profilesOf(50, 3, blocks)), options);
+  const lib::Task task = fromSupport(testsupport::profilesOf(50, 3, blocks));
+  const Outcome outcome = blocksolve::solve(task, options);
   EXPECT_EQ(outcome.verdict, Verdict::timeLimit);
   EXPECT_TRUE(outcome.blocks.empty());
+  // Counting by the SAT path gives up the same way.
+  options.direct = false;
+  EXPECT_EQ(blocksolve::countArrangements(task, options, 2).verdict, Verdict::timeLimit);
 }
 
 TEST(BlocksolveModelFault, NamesTheFirstDeparture) {
