@@ -34,7 +34,8 @@ _blocksolvers_complete() {
   elif [[ $cur == --*=* ]]; then
     option=${cur%%=*} value=${cur#*=}
   elif [[ $prev == --* ]]; then
-    # An option that takes its value as the next word.
+    # An option that takes its value as the next word (blocksolve --count
+    # and blockgen --unique take theirs only after "=", so a file follows).
     case $prev in
       --svg | --csv | --json | --keep | --blockcomb-dir | --programs | --blockcomb-isolation)
         option=$prev value=$cur
