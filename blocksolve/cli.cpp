@@ -1,6 +1,7 @@
 #include "blocksolve/cli.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -254,6 +255,9 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
 
   // The answer is checked before --stats is printed, so that the check's
   // time is told too.
+  // The search's tables are gone; hand their pages back before the check
+  // takes its own grid, so that the two do not add up.
+  ::malloc_trim(0);
   const Clock::time_point checkStart = Clock::now();
   std::optional<std::string> fault;
   if (outcome.verdict == Verdict::answer) {
