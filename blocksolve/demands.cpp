@@ -54,6 +54,21 @@ bool Demands::candidate(std::int32_t x, std::int32_t y) const {
   return x >= level.xs.from && x <= level.xs.to && y >= level.ys.from && y <= level.ys.to;
 }
 
+Joined::Joined(std::size_t size) : parent_(size) {
+  for (std::size_t i = 0; i < size; ++i) parent_[i] = static_cast<std::int32_t>(i);
+}
+
+std::int32_t Joined::find(std::int32_t i) {
+  while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+  return i;
+}
+
+void Joined::unite(std::int32_t a, std::int32_t b) {
+  a = find(a);
+  b = find(b);
+  if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+}
+
 CornerRange Demands::supportColumns(const Demand& d) const {
   CornerRange range{0, m - 1};
   if (d.column) range = {std::max(0, d.index - k + 1), std::min(d.index, m - 1)};
@@ -95,33 +110,13 @@ std::vector<std::int32_t> stretchEnds(const std::vector<std::int32_t>& values) {
   return ends;
 }
 
-// Union-find over demands, for the groups.
-class Groups {
- public:
-  explicit Groups(std::size_t size) : parent_(size) {
-    for (std::size_t i = 0; i < size; ++i) parent_[i] = static_cast<std::int32_t>(i);
-  }
-  std::int32_t find(std::int32_t i) {
-    while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
-    return i;
-  }
-  void unite(std::int32_t a, std::int32_t b) {
-    a = find(a);
-    b = find(b);
-    if (a != b) parent_[a > b ? a : b] = a < b ? a : b;
-  }
-
- private:
-  std::vector<std::int32_t> parent_;
-};
-
 // The groups of the general model. Two column demands of one height share a
 // corner exactly where their corner positions (`near`, intervals) meet, so
 // merging the intervals of each height gives its chains; rows likewise. And
 // a column demand and a row demand of one height share the corner of any of
 // their positions, so where a height has both, all its demands are one group.
 void formGeneralGroups(Demands& demands) {
-  Groups groups(demands.list.size());
+  Joined groups(demands.list.size());
   // A column demand has supports only where some corner row reaches its
   // height, and a row demand likewise.
   const std::int32_t topX = *std::max_element(demands.minX.begin(), demands.minX.end());

@@ -94,6 +94,18 @@ struct Demands {
 
 Demands describe(const lib::Task& task, Model model);
 
+// Union-find over indices 0 .. size - 1 (demands, groups); every set is
+// named by its smallest index.
+class Joined {
+ public:
+  explicit Joined(std::size_t size);
+  std::int32_t find(std::int32_t i);
+  void unite(std::int32_t a, std::int32_t b);
+
+ private:
+  std::vector<std::int32_t> parent_;
+};
+
 // Why the task has no arrangement, when a deduction shows it without a
 // search: a column or row no block of its height can serve (for the
 // one-per-level model, a height no single block can carry), a positive

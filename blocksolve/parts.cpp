@@ -5,26 +5,6 @@
 namespace blocksolve {
 namespace {
 
-// Union-find over groups.
-class Joined {
- public:
-  explicit Joined(std::int32_t size) : parent_(static_cast<std::size_t>(size)) {
-    for (std::int32_t i = 0; i < size; ++i) parent_[i] = i;
-  }
-  std::int32_t find(std::int32_t i) {
-    while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
-    return i;
-  }
-  void unite(std::int32_t a, std::int32_t b) {
-    a = find(a);
-    b = find(b);
-    if (a != b) parent_[std::max(a, b)] = std::min(a, b);
-  }
-
- private:
-  std::vector<std::int32_t> parent_;
-};
-
 // Maximal runs of corner positions with one minimum and one group.
 std::vector<CornerRange> runsOf(const std::vector<std::int32_t>& minima, const std::vector<std::int32_t>& groups) {
   std::vector<CornerRange> runs;
@@ -55,7 +35,7 @@ std::vector<std::size_t> nearRuns(const std::vector<CornerRange>& runs, std::int
 std::vector<Region> independentParts(const Demands& demands) {
   std::vector<Region> parts;
   if (demands.groups == 0) return parts;
-  Joined joined(demands.groups);
+  Joined joined(static_cast<std::size_t>(demands.groups));
   if (demands.m > 0) {
     const std::vector<CornerRange> xRuns = runsOf(demands.minX, demands.columnGroup);
     const std::vector<CornerRange> yRuns = runsOf(demands.minY, demands.rowGroup);
