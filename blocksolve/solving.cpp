@@ -526,12 +526,20 @@ Outcome solve(const lib::Task& task, const SolveOptions& options) {
     stats.splitIntoParts = true;
     stats.partCount = static_cast<std::int64_t>(parts.size());
     stats.partsSeconds = secondsSince(start);
-    for (const Region& part : parts) {
+    // A part holding every demand that failed is where the whole task's
+    // search spent its budget: what it found stands for that part's.
+    std::vector<std::uint8_t> failing(parts.size(), 0);
+    if (options.direct)
+      for (std::size_t p = 0; p < parts.size(); ++p)
+        for (const std::int32_t i : demandsOf(demands, parts[p])) failing[p] = failing[p] || whole.failed[i];
+    const bool onlyOneFailed = std::count(failing.begin(), failing.end(), 1) == 1;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      const Region& part = parts[p];
       stats.parts.emplace_back();
       PartStats& partStats = stats.parts.back();
       PartOutcome partOutcome;
-      if (parts.size() == 1) {
-        // The whole task: its direct search ran already.
+      if (parts.size() == 1 || (onlyOneFailed && failing[p])) {
+        if (parts.size() > 1) partStats = stats.whole;  // the search of the whole task stands for this part's
         partOutcome = solveHardPart(task, demands, part, options.direct ? &whole : nullptr, options, partStats);
       } else {
         DirectOutcome direct;

@@ -291,6 +291,33 @@ TEST(BlocksolveParts, HardTaskInALargeFieldIsSolvedApart) {
   }
 }
 
+// The same through the program: --stats tells the parts and the formula
+// over the small task's corners (as many as for the small task alone); the
+// answer written is valid.
+TEST(BlocksolveParts, StatsTellThePartsAndTheFormula) {
+  std::mt19937 rng(406);
+  const lib::Task small = readFixture("budget-spent-answer.in");
+  const Outcome alone = blocksolve::solve(small, {});
+  ASSERT_FALSE(alone.stats.parts.empty());
+  const testsupport::Task task = toSupport(embedded(small, 200, 60, rng));
+  testsupport::TempDir dir;
+  dir.write("BLOCK.IN", testsupport::taskText(task));
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  options.args = {"--stats"};
+  options.timeoutSeconds = 60;
+  const testsupport::RunResult result = testsupport::run(BLOCKSOLVE_PATH, options);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.err.find("budget spent\nblocksolve: parts: "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(" clauses over " + std::to_string(alone.stats.parts.front().corners) + " corners, handed over in "),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find(": SAT search "), std::string::npos) << result.err;
+  const auto answer = testsupport::parseAnswer(dir.read("BLOCK.OUT").value_or(""));
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(testsupport::checkAnswer(task, answer->blocks));
+}
+
 // Two parts, one without an answer: NO, with the work of that part alone
 // (the other part decided by the direct search, the formula over the first
 // part's corners only).
