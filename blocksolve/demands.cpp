@@ -1,9 +1,9 @@
 #include "blocksolve/demands.h"
 
-#include "blocksolve/stacks.h"
-
 #include <algorithm>
 #include <tuple>
+
+#include "blocksolve/stacks.h"
 
 namespace blocksolve {
 namespace {
@@ -44,14 +44,6 @@ std::int64_t stretchesCovering(const std::vector<std::int32_t>& positions, std::
 const Level& Demands::levelOf(std::int32_t h) const {
   return *std::lower_bound(levels.begin(), levels.end(), h,
                            [](const Level& level, std::int32_t height) { return level.h < height; });
-}
-
-bool Demands::candidate(std::int32_t x, std::int32_t y) const {
-  const std::int32_t h = heightAt(x, y);
-  if (h < 1) return false;
-  if (model == Model::general) return true;
-  const Level& level = levelOf(h);
-  return x >= level.xs.from && x <= level.xs.to && y >= level.ys.from && y <= level.ys.to;
 }
 
 Joined::Joined(std::size_t size) : parent_(size) {

@@ -83,9 +83,6 @@ struct Demands {
   // The level of height h (which must be one of the profiles' heights).
   const Level& levelOf(std::int32_t h) const;
   std::size_t levelIndex(std::int32_t h) const { return static_cast<std::size_t>(&levelOf(h) - levels.data()); }
-  // Whether the corner may carry a block at all: w >= 1, and with the
-  // one-per-level model inside its level's ranges.
-  bool candidate(std::int32_t x, std::int32_t y) const;
   // The corner ranges a demand's supports take: corner columns then rows
   // (a hull: not every corner in it need be a support).
   CornerRange supportColumns(const Demand& d) const;

@@ -1,12 +1,11 @@
 #include "blocksolve/direct.h"
 
-#include "blocksolve/stacks.h"
-
 #include <algorithm>
 #include <bit>
-#include <limits>
 #include <optional>
 #include <unordered_map>
+
+#include "blocksolve/stacks.h"
 
 namespace blocksolve {
 namespace {
@@ -123,7 +122,11 @@ class Search {
       }
       if (state == Step::conflict) {
         if (maxFailures >= 0 && outcome.failures >= (maxFailures > 0 ? maxFailures : directBudget(failedCount_))) {
-          markFailed(stackFailure_ ? stackFailure_->demands.front() : conflictDemand_);
+          if (stackFailure_) {
+            for (const std::int32_t demand : stackFailure_->demands) markFailed(demand);
+          } else {
+            markFailed(conflictDemand_);
+          }
           outcome.result = DirectResult::gaveUp;
           outcome.count = total;
           outcome.blocks = blocksOf(counting ? first : best_);
@@ -362,7 +365,6 @@ class Search {
     events_.push_back({corner, kind, static_cast<std::int32_t>(frames_.size()), aux, bitTrail_.size()});
     if (k_ >= 2) tile_[tileOf(x, y)] = event;
     chosen_.push_back(corner);
-    chosenEvents_.push_back(event);
     chosenInColumn_[x].push_back(event);
     chosenInRow_[y].push_back(event);
     if (stacks_) newChosen_.push_back(corner);
@@ -440,7 +442,6 @@ class Search {
     applyDeltas(x0, x1, y0, y1, +1);
     serve(x, y, -1);
     chosen_.pop_back();
-    chosenEvents_.pop_back();
     chosenInColumn_[x].pop_back();
     chosenInRow_[y].pop_back();
     if (k_ >= 2) tile_[tileOf(x, y)] = -1;
@@ -974,7 +975,7 @@ class Search {
   std::vector<std::int32_t> tile_;  // per K x K tile of corners: the event of the chosen corner in it, -1
   std::int32_t tilesPerRow_ = 0;
   std::unordered_map<std::int32_t, std::int32_t> branchOf_;  // a corner a branch excluded: its event
-  std::vector<std::int32_t> chosen_, chosenEvents_, queue_, best_;
+  std::vector<std::int32_t> chosen_, queue_, best_;
   // Stacks, looked at once the search has failed somewhere: the hulls of the
   // open demands, kept up to date as their supports change.
   std::optional<Stacks> stacks_;

@@ -1,12 +1,12 @@
 #include "blocksolve/encoding.h"
 
-#include "blocksolve/corners.h"
-#include "blocksolve/demands.h"
-#include "blocksolve/parts.h"
-
 #include <algorithm>
 #include <deque>
 #include <initializer_list>
+
+#include "blocksolve/corners.h"
+#include "blocksolve/demands.h"
+#include "blocksolve/parts.h"
 
 namespace blocksolve {
 namespace {
