@@ -198,21 +198,6 @@ class Search {
     }
   }
 
-  // Calls visit(corner) for every support of the demand in set (set: the
-  // usable or the open corners, with sets[0] row by row and sets[1] column
-  // by column).
-  template <typename Visit>
-  void forEachSupportIn(const CornerBits& rows, const CornerBits& columns, std::int32_t demand, Visit&& visit) const {
-    const Demand& d = d_.list[demand];
-    for (std::int32_t c = d.near.from; c <= d.near.to; ++c) {
-      if (d.column) {
-        forEachBoth(columns.row(c), columnServing(c), 0, m_ - 1, [&](std::int32_t y) { visit(cornerAt(c, y)); });
-      } else {
-        forEachBoth(rows.row(c), rowServing(c), 0, m_ - 1, [&](std::int32_t x) { visit(cornerAt(x, c)); });
-      }
-    }
-  }
-
   void start() {
     colOpen_.assign(m_, 0);
     rowOpen_.assign(m_, 0);
