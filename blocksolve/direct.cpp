@@ -162,6 +162,13 @@ class Search {
         state = advance();
         continue;
       }
+      if (options.deadline && outcome.nodes % 256 == 255 && std::chrono::steady_clock::now() >= *options.deadline) {
+        outcome.result = DirectResult::gaveUp;
+        outcome.timedOut = true;
+        outcome.count = total;
+        outcome.blocks = blocksOf(counting ? first : best_);
+        return outcome;
+      }
       ++outcome.nodes;
       const std::int32_t corner = bestSupport(demand);
       frames_.push_back({corner, events_.size(), false, false, {}});

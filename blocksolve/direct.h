@@ -41,7 +41,9 @@
 // open corner any height from 1 to w (w - 1 of them hidden), a corner a
 // branch excluded only the hidden ones.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "blocksolve/corners.h"
@@ -60,6 +62,9 @@ struct DirectOptions {
   std::int64_t maxFailures = 0;
   // 0: find one arrangement. Otherwise count arrangements up to this many.
   std::uint64_t countLimit = 0;
+  // When this moment passes the search gives up (timedOut), looked at every
+  // 256 nodes; it changes no answer the search gives.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 struct DirectOutcome {
@@ -76,6 +81,8 @@ struct DirectOutcome {
   std::int64_t backjumps = 0, skipped = 0;
   // Per demand: 1 when it ran out of supports in a failure.
   std::vector<std::uint8_t> failed;
+  // gaveUp because the deadline passed.
+  bool timedOut = false;
 };
 
 // The standard budget: the failures the search may reach once `failed`

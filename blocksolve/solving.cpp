@@ -391,7 +391,7 @@ PartOutcome solveBySat(const lib::Task& task, const Demands& demands, const Regi
 DirectOutcome searchDirectly(const lib::Task& task, const Demands& demands, const Region& region,
                              const SolveOptions& options, PartStats& stats) {
   const Clock::time_point start = Clock::now();
-  DirectOutcome direct = directSearch(task, demands, region, {options.directFailures, 0});
+  DirectOutcome direct = directSearch(task, demands, region, {options.directFailures, 0, options.deadline});
   stats.demands = static_cast<std::int64_t>(demandsOf(demands, region).size());
   stats.directDecided = direct.result != DirectResult::gaveUp;
   stats.directNodes = direct.nodes;
@@ -441,7 +441,7 @@ PartOutcome solveHardPart(const lib::Task& task, const Demands& demands, const R
       easy.avoid = reachOf(demands, hard);
       std::vector<std::int32_t> moving = unsupported(demands, easy);
       if (moving.empty()) {
-        const DirectOutcome apart = directSearch(task, demands, easy, {options.directFailures, 0});
+        const DirectOutcome apart = directSearch(task, demands, easy, {options.directFailures, 0, options.deadline});
         stats.easyNodes += apart.nodes;
         if (apart.result == DirectResult::answer) {
           stats.splitHeld = true;
@@ -505,6 +505,10 @@ Outcome solve(const lib::Task& task, const SolveOptions& options) {
   stats.directRan = options.direct;
   if (options.direct) {
     whole = searchDirectly(task, demands, {}, options, stats.whole);
+    if (whole.timedOut) {
+      outcome.verdict = Verdict::timeLimit;
+      return outcome;
+    }
     stats.directNodes = stats.whole.directNodes;
     stats.directFailures = stats.whole.directFailures;
     stats.directDecided = stats.whole.directDecided;
@@ -647,9 +651,14 @@ CountOutcome countArrangements(const lib::Task& task, const SolveOptions& option
     return counted;
   }
   if (options.direct) {
-    const DirectOutcome direct = directSearch(task, demands, {}, {options.directFailures, limit});
+    const DirectOutcome direct = directSearch(task, demands, {}, {options.directFailures, limit, options.deadline});
     counted.nodes = direct.nodes;
     counted.failures = direct.failures;
+    if (direct.timedOut) {
+      counted.verdict = Verdict::timeLimit;
+      counted.seconds = secondsSince(start);
+      return counted;
+    }
     if (direct.result != DirectResult::gaveUp) {
       counted.verdict = direct.result == DirectResult::answer ? Verdict::answer : Verdict::no;
       counted.count = direct.count;

@@ -137,7 +137,7 @@ void registerAll() {
       const blocksolve::Demands demands = blocksolve::describe(task, Model::general);
       blocksolve::DirectOutcome outcome;
       for (auto _ : state) {
-        outcome = blocksolve::directSearch(task, demands, {}, {500, 0});
+        outcome = blocksolve::directSearch(task, demands, {}, {500, 0, std::nullopt});
         benchmark::DoNotOptimize(outcome.nodes);
       }
       state.counters["nodes"] = static_cast<double>(outcome.nodes);

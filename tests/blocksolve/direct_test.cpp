@@ -245,6 +245,17 @@ TEST(BlocksolveDirect, TimeLimitEndsTheSatSearch) {
   EXPECT_LT(elapsed, 5);
 }
 
+// The deadline is looked at inside the direct search too, finding and
+// counting (each takes some thousands of nodes on these tasks).
+TEST(BlocksolveDirect, DeadlineEndsTheDirectSearch) {
+  blocksolve::SolveOptions options;
+  options.deadline = blocksolve::Clock::now() + std::chrono::milliseconds(1);
+  EXPECT_EQ(blocksolve::solve(readFixture("slow-sat-no.in"), options).verdict, Verdict::timeLimit);
+  options.deadline = blocksolve::Clock::now() + std::chrono::milliseconds(1);
+  EXPECT_EQ(blocksolve::countArrangements(readFixture("budget-spent-answer.in"), options, 2).verdict,
+            Verdict::timeLimit);
+}
+
 // A hard small task placed in a larger field, lifted above the field's
 // heights, with an ordinary arrangement around it that keeps off its
 // columns and rows.
