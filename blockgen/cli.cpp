@@ -33,6 +33,13 @@ constexpr lib::OptionSpec optionTable[] = {
     {.name = "perturb",
      .help = "change one profile value, so that the task most likely\n"
              "has no answer (blocksolve tells); takes no ANSWER"},
+    {.name = "unique", .argument = lib::ArgumentKind::optional, .valueName = "TRIES",
+     .help = "write only a task with exactly one answer (with\n"
+             "--one-per-level: one of one block per level), as\n"
+             "blocksolve --count tells: tries the seed and the ones\n"
+             "after it, at most TRIES (default 1000), and says which\n"
+             "seed gave it; not with --hidden",
+     .needs = "a number of seeds from 1 to 1000000000"},
     {.name = "seed", .argument = lib::ArgumentKind::required, .valueName = "S",
      .help = "the seed, 0..18446744073709551615: the same seed and options\n"
              "always give the same bytes; without it a seed is drawn\n"
@@ -53,8 +60,12 @@ const lib::CommandSpec command{
              "made from a random arrangement of blocks, to TASK or, without it, to\n"
              "standard output; with ANSWER also the arrangement itself, as an answer\n"
              "(tallest block first, then by row, then by column). \"-\" is standard output.\n",
-    .epilogue = "Exit status: 0 written, 1 the blocks found no room in the field (nothing\n"
-                "written), 2 usage error or an output that cannot be written.\n",
+    .epilogue = "The TRIES of --unique is given only after '='.\n"
+                "\n"
+                "Exit status: 0 written, 1 the blocks found no room in the field, or with\n"
+                "--unique no seed tried gave a task with exactly one answer (nothing\n"
+                "written), 2 usage error, an output that cannot be written, or blocksolve\n"
+                "not found or failing.\n",
 };
 
 namespace {
@@ -62,6 +73,7 @@ namespace {
 struct Options {
   Settings settings;
   bool seedGiven = false;
+  std::uint64_t uniqueTries = 0;  // --unique: the seeds to try; 0 without it
   bool help = false, version = false;
   std::vector<std::string> files;
 };
@@ -83,6 +95,13 @@ std::optional<std::string> parseArgs(const std::vector<std::string>& args, Optio
       s.onePerLevel = true;
     } else if (option.is("perturb")) {
       s.perturb = true;
+    } else if (option.is("unique")) {
+      options.uniqueTries = 1000;
+      if (option.value) {
+        const auto tries = lib::parseCount(value, 1, 1000000000);
+        if (!tries) return lib::badValue(*option.spec, value);
+        options.uniqueTries = *tries;
+      }
     } else if (option.is("seed")) {
       auto seed = lib::parseCount(value, 0, UINT64_MAX);
       if (!seed) return lib::badValue(*option.spec, value);
@@ -104,6 +123,8 @@ std::optional<std::string> parseArgs(const std::vector<std::string>& args, Optio
   if (options.help || options.version) return std::nullopt;
   if (options.files.size() > 2) return "too many files: '" + options.files[2] + "'";
   if (auto fault = settingsFault(s)) return *fault;
+  if (options.uniqueTries > 0 && s.hidden > 0)
+    return "--unique and --hidden do not go together (a hidden block can always be taken away: two answers)";
   if (options.files.size() == 2) {
     const std::string& task = options.files[0];
     const std::string& answer = options.files[1];
@@ -126,7 +147,7 @@ std::optional<std::string> put(const std::string& path, const std::string& bytes
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args, const Streams& streams,
-               const std::function<std::uint64_t()>& freshSeed) {
+               const std::function<std::uint64_t()>& freshSeed, const AnswerCounter& counter) {
   Options options;
   if (auto error = parseArgs(args, options)) {
     streams.err << "blockgen: " << *error << "\nTry 'blockgen --help' for more information.\n";
@@ -142,11 +163,45 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams,
   }
   if (!options.seedGiven) {
     options.settings.seed = freshSeed();
-    streams.err << "blockgen: seed " << options.settings.seed << " (--seed " << options.settings.seed
-                << " repeats this task)\n";
+    if (options.uniqueTries == 0)
+      streams.err << "blockgen: seed " << options.settings.seed << " (--seed " << options.settings.seed
+                  << " repeats this task)\n";
   }
 
   auto result = generate(options.settings);
+  if (options.uniqueTries > 0) {
+    // The seeds from the one given on, until one gives a task with exactly
+    // one answer.
+    if (!counter) {
+      streams.err << "blockgen: --unique needs blocksolve, found neither next to blockgen nor on PATH; nothing written\n";
+      return trouble;
+    }
+    const std::uint64_t first = options.settings.seed;
+    std::uint64_t tried = 0, uncounted = 0;
+    for (;; ++options.settings.seed) {
+      ++tried;
+      if (tried > 1) result = generate(options.settings);
+      if (const auto* generated = std::get_if<Generated>(&result)) {
+        const Counted counted = counter(generated->task, options.settings.onePerLevel);
+        if (!counted.trouble.empty()) {
+          streams.err << "blockgen: " << counted.trouble << "; nothing written\n";
+          return trouble;
+        }
+        uncounted += counted.answers == Answers::unknown;
+        if (counted.answers == Answers::exactlyOne) break;
+      }
+      if (tried == options.uniqueTries) {
+        streams.err << "blockgen: none of the " << tried << (tried == 1 ? " seed" : " seeds") << " from " << first
+                    << " gives a task with exactly one answer";
+        if (uncounted > 0) streams.err << " (" << uncounted << " could not be counted in time)";
+        streams.err << "; nothing written\n";
+        return noRoom;
+      }
+    }
+    streams.err << "blockgen: tried " << tried << (tried == 1 ? " seed" : " seeds") << " from " << first << ": seed "
+                << options.settings.seed << " gives a task with exactly one answer (--seed " << options.settings.seed
+                << " repeats this task)\n";
+  }
   if (const auto* fault = std::get_if<std::string>(&result)) {
     streams.err << "blockgen: " << *fault << "; nothing written\n";
     return noRoom;

@@ -1,5 +1,8 @@
 // blockgen: writes a task made from a random arrangement of blocks.
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <exception>
 #include <iostream>
@@ -25,5 +28,21 @@ int main(int argc, char** argv) {
     }
     return seed;
   };
-  return blockgen::runCommand(args, {std::cout, std::cerr}, freshSeed);
+  // --unique asks blocksolve, found next to blockgen, in the build tree
+  // beside it or on PATH.
+  std::string selfDirectory;
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    const std::string path(self, static_cast<std::size_t>(length));
+    selfDirectory = path.substr(0, path.rfind('/'));
+  }
+  const char* searchPath = std::getenv("PATH");
+  blockgen::AnswerCounter counter;
+  if (const auto program = blockgen::findBlocksolve(selfDirectory, searchPath != nullptr ? searchPath : "/usr/bin:/bin")) {
+    counter = [program = *program](const lib::Task& task, bool onePerLevel) {
+      return blockgen::countAnswers(program, task, onePerLevel, 10);
+    };
+  }
+  return blockgen::runCommand(args, {std::cout, std::cerr}, freshSeed, counter);
 }

@@ -1,9 +1,11 @@
 #include "blocksolve/cli.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <optional>
@@ -17,6 +19,9 @@
 namespace blocksolve {
 namespace {
 
+// The largest LIMIT of --count.
+constexpr std::uint64_t maxCountLimit = 1000000000000000000ull;
+
 constexpr lib::OptionSpec optionTable[] = {
     {.name = "one-per-level",
      .help = "solve the narrower task of exactly one block for\n"
@@ -24,10 +29,18 @@ constexpr lib::OptionSpec optionTable[] = {
     {.name = "time-limit", .argument = lib::ArgumentKind::required, .valueName = "SECONDS",
      .help = "give up after SECONDS (exit status 3, nothing written)", .needs = lib::secondsNeeds},
     {.name = "fewest", .help = "an answer with the least number of blocks\n(not with --one-per-level)"},
+    {.name = "count", .argument = lib::ArgumentKind::optional, .valueName = "LIMIT",
+     .help = "also count the arrangements, up to LIMIT (default 2),\n"
+             "and print none, exactly one, exactly N (below LIMIT)\n"
+             "or at least LIMIT on standard output (on standard\n"
+             "error when ANSWER is -); a block of another height\n"
+             "or a hidden block makes another arrangement",
+     .needs = "a count limit, a whole number from 1 to 10^18"},
     {.name = "stats",
      .help = "print the time of each step (reading, deductions,\n"
-             "direct search, SAT search, checking), the search's\n"
-             "figures and the bounds of --fewest on standard error"},
+             "direct search, parts, SAT search, counting,\n"
+             "checking), the search's figures and the bounds of\n"
+             "--fewest on standard error"},
     lib::helpOption,
     lib::versionOption,
 };
@@ -45,7 +58,9 @@ const lib::CommandSpec command{
              "TASK defaults to BLOCK.IN and ANSWER to BLOCK.OUT in the current directory;\n"
              "- means standard input or standard output. Blocks are written tallest first,\n"
              "then by row, then by column.\n",
-    .epilogue = "Exit status: 0 an answer was written, 1 NO was written (no arrangement\n"
+    .epilogue = "The LIMIT of --count is given only after '='.\n"
+                "\n"
+                "Exit status: 0 an answer was written, 1 NO was written (no arrangement\n"
                 "exists), 2 usage error, malformed task or a file that cannot be read or\n"
                 "written, 3 the time limit ran out (nothing written), 4 internal error,\n"
                 "5 with --fewest and --time-limit: an answer was written, not proven least.\n",
@@ -58,6 +73,7 @@ struct Options {
   std::optional<double> timeLimit;
   bool stats = false;
   bool fewest = false;
+  std::uint64_t count = 0;  // count up to this many; 0: no counting
   bool help = false;
   bool version = false;
   std::string task = "BLOCK.IN";
@@ -83,6 +99,16 @@ bool parseArgs(const std::vector<std::string>& args, Options& options, const Str
       options.stats = true;
     } else if (option.is("fewest")) {
       options.fewest = true;
+    } else if (option.is("count")) {
+      options.count = 2;
+      if (option.value) {
+        const auto limit = lib::parseCount(*option.value, 1, maxCountLimit);
+        if (!limit) {
+          usageError(streams, lib::badValue(*option.spec, *option.value));
+          return false;
+        }
+        options.count = *limit;
+      }
     } else if (option.is("help")) {
       options.help = true;
     } else if (option.is("version")) {
@@ -196,9 +222,20 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   solveOptions.fewest = options.fewest;
   solveOptions.deadline = deadline;
   const Outcome outcome = solveTask(task, solveOptions);
+  std::optional<CountOutcome> counted;
+  if (options.count > 0 && outcome.verdict != Verdict::timeLimit) {
+    if (outcome.verdict == Verdict::no) {
+      counted.emplace();  // no arrangement: none to count
+    } else {
+      counted = countArrangements(task, solveOptions, options.count);
+    }
+  }
 
   // The answer is checked before --stats is printed, so that the check's
   // time is told too.
+  // The search's tables are gone; hand their pages back before the check
+  // takes its own grid, so that the two do not add up.
+  ::malloc_trim(0);
   const Clock::time_point checkStart = Clock::now();
   std::optional<std::string> fault;
   if (outcome.verdict == Verdict::answer) {
@@ -209,9 +246,16 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
     if (!faults.empty()) fault = faults.front().message;
     if (!fault) fault = modelFault(task, outcome.blocks, options.model);
   }
-  if (options.stats)
-    streams.err << statsText(outcome.stats, readSeconds,
-                             std::chrono::duration<double>(Clock::now() - checkStart).count());
+  if (options.stats) {
+    std::string text = statsText(outcome.stats, readSeconds,
+                                 std::chrono::duration<double>(Clock::now() - checkStart).count());
+    if (counted && outcome.verdict == Verdict::answer) text += countStatsText(*counted, options.count);
+    streams.err << text;
+  }
+  if (counted && counted->verdict == Verdict::timeLimit) {
+    streams.err << "blocksolve: the time limit ran out while counting; nothing written\n";
+    return exitTimeLimit;
+  }
 
   std::string text;
   switch (outcome.verdict) {
@@ -238,6 +282,15 @@ int runCommand(const std::vector<std::string>& args, const Streams& streams, con
   } else if (const auto error = lib::writeOutputFile(options.answer, text)) {
     streams.err << "blocksolve: " << *error << '\n';
     return exitUsage;
+  }
+  if (counted) {
+    // The count goes where the answer does not.
+    std::ostream& to = options.answer == "-" ? streams.err : streams.out;
+    to << countText(*counted, options.count) << '\n' << std::flush;
+    if (!to) {
+      streams.err << "blocksolve: cannot write standard output\n";
+      return exitUsage;
+    }
   }
   if (outcome.verdict == Verdict::answer && options.fewest && !outcome.least) {
     streams.err << "blocksolve: the time limit ran out; the answer written is not proven to have the fewest blocks\n";

@@ -1,6 +1,9 @@
 #include "blocksolve/demands.h"
 
 #include <algorithm>
+#include <tuple>
+
+#include "blocksolve/stacks.h"
 
 namespace blocksolve {
 namespace {
@@ -43,12 +46,19 @@ const Level& Demands::levelOf(std::int32_t h) const {
                            [](const Level& level, std::int32_t height) { return level.h < height; });
 }
 
-bool Demands::candidate(std::int32_t x, std::int32_t y) const {
-  const std::int32_t h = heightAt(x, y);
-  if (h < 1) return false;
-  if (model == Model::general) return true;
-  const Level& level = levelOf(h);
-  return x >= level.xs.from && x <= level.xs.to && y >= level.ys.from && y <= level.ys.to;
+Joined::Joined(std::size_t size) : parent_(size) {
+  for (std::size_t i = 0; i < size; ++i) parent_[i] = static_cast<std::int32_t>(i);
+}
+
+std::int32_t Joined::find(std::int32_t i) {
+  while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+  return i;
+}
+
+void Joined::unite(std::int32_t a, std::int32_t b) {
+  a = find(a);
+  b = find(b);
+  if (a != b) parent_[std::max(a, b)] = std::min(a, b);
 }
 
 CornerRange Demands::supportColumns(const Demand& d) const {
@@ -65,10 +75,81 @@ CornerRange Demands::supportRows(const Demand& d) const {
   return range;
 }
 
-std::int64_t Demands::supportCount(const Demand& d) const {
-  if (m == 0) return 0;
-  return countIn(minX, supportColumns(d), d.h, d.column) * countIn(minY, supportRows(d), d.h, !d.column);
+namespace {
+
+// For every position i, the first position of the stretch around i whose
+// values are all at least values[i] (the position after the nearest smaller
+// value before it).
+std::vector<std::int32_t> stretchStarts(const std::vector<std::int32_t>& values) {
+  std::vector<std::int32_t> starts(values.size()), smaller;
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(values.size()); ++i) {
+    while (!smaller.empty() && values[smaller.back()] >= values[i]) smaller.pop_back();
+    starts[i] = smaller.empty() ? 0 : smaller.back() + 1;
+    smaller.push_back(i);
+  }
+  return starts;
 }
+
+// The same, the last position of the stretch.
+std::vector<std::int32_t> stretchEnds(const std::vector<std::int32_t>& values) {
+  const auto n = static_cast<std::int32_t>(values.size());
+  std::vector<std::int32_t> ends(values.size()), smaller;
+  for (std::int32_t i = n - 1; i >= 0; --i) {
+    while (!smaller.empty() && values[smaller.back()] >= values[i]) smaller.pop_back();
+    ends[i] = smaller.empty() ? n - 1 : smaller.back() - 1;
+    smaller.push_back(i);
+  }
+  return ends;
+}
+
+// The groups of the general model. Two column demands of one height share a
+// corner exactly where their corner positions (`near`, intervals) meet, so
+// merging the intervals of each height gives its chains; rows likewise. And
+// a column demand and a row demand of one height share the corner of any of
+// their positions, so where a height has both, all its demands are one group.
+void formGeneralGroups(Demands& demands) {
+  Joined groups(demands.list.size());
+  // A column demand has supports only where some corner row reaches its
+  // height, and a row demand likewise.
+  const std::int32_t topX = *std::max_element(demands.minX.begin(), demands.minX.end());
+  const std::int32_t topY = *std::max_element(demands.minY.begin(), demands.minY.end());
+  std::vector<std::int32_t> order;
+  for (std::size_t i = 0; i < demands.list.size(); ++i) {
+    const Demand& d = demands.list[i];
+    if (!d.near.empty() && d.h <= (d.column ? topY : topX)) order.push_back(static_cast<std::int32_t>(i));
+  }
+  auto key = [&](std::int32_t i) {
+    const Demand& d = demands.list[i];
+    return std::tuple(d.h, !d.column, d.near.from);
+  };
+  std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) { return key(a) < key(b); });
+  for (std::size_t i = 0; i < order.size();) {
+    // The demands of one height: columns, then rows.
+    std::size_t end = i;
+    while (end < order.size() && demands.list[order[end]].h == demands.list[order[i]].h) ++end;
+    const bool both = demands.list[order[i]].column && !demands.list[order[end - 1]].column;
+    std::int32_t reach = -1;
+    for (std::size_t j = i; j < end; ++j) {
+      const Demand& d = demands.list[order[j]];
+      if (both) {
+        groups.unite(order[i], order[j]);
+        continue;
+      }
+      if (j > i && d.near.from <= reach) groups.unite(order[j - 1], order[j]);
+      reach = j == i ? d.near.to : std::max(reach, d.near.to);
+    }
+    i = end;
+  }
+  // Number the groups in the order of their first demand.
+  std::vector<std::int32_t> number(demands.list.size(), -1);
+  for (std::size_t i = 0; i < demands.list.size(); ++i) {
+    const std::int32_t root = groups.find(static_cast<std::int32_t>(i));
+    if (number[root] < 0) number[root] = demands.groups++;
+    demands.list[i].group = number[root];
+  }
+}
+
+}  // namespace
 
 Demands describe(const lib::Task& task, Model model) {
   Demands demands;
@@ -87,7 +168,7 @@ Demands describe(const lib::Task& task, Model model) {
     for (std::int32_t i = 0; i < task.n; ++i) {
       if (profile[i] == 0) continue;
       index[i] = static_cast<std::int32_t>(demands.list.size());
-      demands.list.push_back({column, i, profile[i]});
+      demands.list.push_back({column, i, profile[i], {}, 0});
     }
   }
 
@@ -103,8 +184,7 @@ Demands describe(const lib::Task& task, Model model) {
   };
   std::vector<Span> columns(heights.size()), rows(heights.size());
   for (const Demand& d : demands.list) {
-    const auto level = static_cast<std::size_t>(&demands.levelOf(d.h) - demands.levels.data());
-    Span& span = d.column ? columns[level] : rows[level];
+    Span& span = d.column ? columns[demands.levelIndex(d.h)] : rows[demands.levelIndex(d.h)];
     if (span.first < 0) span.first = d.index;
     span.last = d.index;
   }
@@ -115,6 +195,42 @@ Demands describe(const lib::Task& task, Model model) {
     if (level.showsInColumns)
       level.xs = intersect(level.xs, {columns[i].last - task.k + 1, columns[i].first});
     if (level.showsInRows) level.ys = intersect(level.ys, {rows[i].last - task.k + 1, rows[i].first});
+  }
+  if (demands.m == 0) return demands;
+
+  // The corners along its own axis that serve each demand: those whose
+  // window lies in the stretch of values at least its own around it.
+  for (const bool column : {true, false}) {
+    const std::vector<std::int32_t>& profile = column ? task.xProfile : task.yProfile;
+    const std::vector<std::int32_t> starts = stretchStarts(profile), ends = stretchEnds(profile);
+    for (Demand& d : demands.list) {
+      if (d.column != column) continue;
+      d.near = intersect({std::max(starts[d.index], d.index - task.k + 1), std::min(ends[d.index] - task.k + 1, d.index)},
+                         {0, demands.m - 1});
+      if (model == Model::onePerLevel) {
+        const Level& level = demands.levelOf(d.h);
+        d.near = intersect(d.near, column ? level.xs : level.ys);
+      }
+    }
+  }
+
+  if (model == Model::onePerLevel) {
+    for (Demand& d : demands.list) d.group = static_cast<std::int32_t>(demands.levelIndex(d.h));
+    demands.groups = static_cast<std::int32_t>(demands.levels.size());
+  } else {
+    formGeneralGroups(demands);
+  }
+  // The group a corner position serves: that of a column (row) of its window
+  // showing the window's minimum.
+  demands.columnGroup.assign(demands.m, -1);
+  demands.rowGroup.assign(demands.m, -1);
+  for (const bool column : {true, false}) {
+    const std::vector<std::int32_t>& profile = column ? task.xProfile : task.yProfile;
+    const std::vector<std::int32_t>& index = column ? demands.columnDemand : demands.rowDemand;
+    std::vector<std::int32_t>& group = column ? demands.columnGroup : demands.rowGroup;
+    const std::vector<std::int32_t> at = windowMinimumPositions(profile, task.k);
+    for (std::int32_t c = 0; c < demands.m; ++c)
+      if (profile[at[c]] >= 1) group[c] = demands.list[index[at[c]]].group;
   }
   return demands;
 }
@@ -137,22 +253,24 @@ std::optional<std::string> deduceNo(const lib::Task& task, const Demands& demand
     return (column ? "column " : "row ") + std::to_string(i) + " shows " + std::to_string(h) + ", but a " +
            sizeText(task.k) + " block does not fit in the field";
   }
+  const std::vector<Hull> hulls = taskHulls(demands);
   if (demands.model == Model::general) {
     for (const Demand& d : demands.list) {
-      if (demands.supportCount(d) == 0)
+      if (hulls[&d - demands.list.data()].xs.empty())
         return (d.column ? "column " : "row ") + std::to_string(d.index) + " shows " + std::to_string(d.h) +
                ", but no " + sizeText(task.k) + " block of that height can stand over it";
     }
-    return std::nullopt;
+  } else {
+    for (const Level& level : demands.levels) {
+      const bool exactInColumns = level.showsInColumns;
+      const std::int64_t count = countIn(demands.minX, level.xs, level.h, exactInColumns) *
+                                 countIn(demands.minY, level.ys, level.h, !exactInColumns);
+      if (count == 0)
+        return "height " + std::to_string(level.h) + ": no single " + sizeText(task.k) +
+               " block of that height covers every column and row showing it";
+    }
   }
-  for (const Level& level : demands.levels) {
-    const bool exactInColumns = level.showsInColumns;
-    const std::int64_t count = countIn(demands.minX, level.xs, level.h, exactInColumns) *
-                               countIn(demands.minY, level.ys, level.h, !exactInColumns);
-    if (count == 0)
-      return "height " + std::to_string(level.h) + ": no single " + sizeText(task.k) +
-             " block of that height covers every column and row showing it";
-  }
+  if (const auto failure = checkAllStacks(task, demands, hulls)) return failure->reason();
   return std::nullopt;
 }
 
@@ -167,7 +285,7 @@ std::vector<std::int64_t> levelLowerBounds(const Demands& demands, const lib::Ta
     // A block of height h serving a column x' has its corner column x with
     // minX[x] == h, and some corner row with minY >= h; rows likewise.
     const std::int32_t h = demands.levels[i].h;
-    const Demand column{true, 0, h}, row{false, 0, h};
+    const Demand column{true, 0, h, {}, 0}, row{false, 0, h, {}, 0};
     const CornerRange xs = demands.supportColumns(row), ys = demands.supportRows(column);
     const bool anyRow = countIn(demands.minY, ys, h, false) > 0;
     const bool anyColumn = countIn(demands.minX, xs, h, false) > 0;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <deque>
 #include <initializer_list>
-#include <map>
+
+#include "blocksolve/corners.h"
+#include "blocksolve/demands.h"
+#include "blocksolve/parts.h"
 
 namespace blocksolve {
 namespace {
@@ -49,7 +52,8 @@ class Builder {
 // p[j-1] -> -v[j]) allows one entry; a window that is not a stretch is a
 // suffix of one stretch and a prefix of the next, so one more clause
 // -s[a] v -p[a+length-1] per window suffices. Entries that are always false
-// or first in their chain reuse a literal instead of taking a new variable.
+// or first in their chain reuse a literal instead of taking a new variable,
+// and no suffix is built that no window reads.
 //
 // When wantWindows is set, returns for every window start a literal that is
 // true whenever an entry of that window is.
@@ -71,7 +75,13 @@ std::vector<int> windowAtMostOne(Builder& builder, const std::vector<int>& seque
       builder.clause({-before, prefix[j]});
     }
   }
+  // A suffix is read where a window starts inside its stretch (at the
+  // stretch's start only for the window literals), and by the suffix before
+  // it: the last stretch may hold no window start at all.
+  const int lastStart = size - length;
   for (int j = size - 1; j >= 0; --j) {
+    const int stretch = j - j % length;
+    if (stretch > lastStart || j < stretch + (wantWindows ? 0 : 1) || (!wantWindows && stretch + 1 > lastStart)) continue;
     const bool lastOfStretch = j % length == length - 1 || j == size - 1;
     const int after = lastOfStretch ? 0 : suffix[j + 1];
     const int entry = sequence[j];
@@ -106,165 +116,137 @@ std::vector<int> windowAtMostOne(Builder& builder, const std::vector<int>& seque
   return windows;
 }
 
-// The corners of one height level in the one-per-level model: its block must
-// cover every column and every row that shows the height.
-struct LevelSpan {
-  std::int32_t firstColumn = -1, lastColumn = -1, firstRow = -1, lastRow = -1;
-};
-
-std::map<std::int32_t, LevelSpan> levelSpans(const lib::Task& task) {
-  std::map<std::int32_t, LevelSpan> spans;
-  for (std::int32_t i = 0; i < task.n; ++i) {
-    if (const std::int32_t h = task.xProfile[i]; h > 0) {
-      LevelSpan& span = spans[h];
-      if (span.firstColumn < 0) span.firstColumn = i;
-      span.lastColumn = i;
-    }
-    if (const std::int32_t h = task.yProfile[i]; h > 0) {
-      LevelSpan& span = spans[h];
-      if (span.firstRow < 0) span.firstRow = i;
-      span.lastRow = i;
-    }
-  }
-  return spans;
-}
-
-// Whether corner c on one axis lets the block cover first..last (no
-// constraint when the height does not show on that axis).
-bool coversSpan(std::int32_t corner, std::int32_t first, std::int32_t last, std::int32_t k) {
-  return first < 0 || (corner <= first && corner + k - 1 >= last);
-}
-
-std::string sizeText(std::int32_t k) { return std::to_string(k) + " x " + std::to_string(k); }
-
-EncodedTask impossible(std::string reason) {
-  EncodedTask encoded;
-  encoded.possible = false;
-  encoded.reason = std::move(reason);
-  return encoded;
-}
-
 }  // namespace
 
-// min(values[i..i+length-1]) for every i in [0, size - length].
-std::vector<std::int32_t> windowMinima(const std::vector<std::int32_t>& values, std::int32_t length) {
-  std::vector<std::int32_t> minima;
+// A position of min(values[i..i+length-1]) for every i in [0, size - length].
+std::vector<std::int32_t> windowMinimumPositions(const std::vector<std::int32_t>& values, std::int32_t length) {
+  std::vector<std::int32_t> positions;
   std::deque<int> rising;  // positions whose values increase from front to back
   for (int i = 0; i < static_cast<int>(values.size()); ++i) {
     while (!rising.empty() && values[rising.back()] >= values[i]) rising.pop_back();
     rising.push_back(i);
     if (rising.front() <= i - length) rising.pop_front();
-    if (i >= length - 1) minima.push_back(values[rising.front()]);
+    if (i >= length - 1) positions.push_back(rising.front());
   }
+  return positions;
+}
+
+std::vector<std::int32_t> windowMinima(const std::vector<std::int32_t>& values, std::int32_t length) {
+  std::vector<std::int32_t> minima = windowMinimumPositions(values, length);
+  for (std::int32_t& at : minima) at = values[at];
   return minima;
 }
 
-EncodedTask encodeInto(const lib::Task& task, Model model, ClauseSink& sink) {
-  const std::int32_t n = task.n, k = task.k;
-  if (k > n) {  // no block fits: only an empty field can be shown
-    for (std::int32_t i = 0; i < n; ++i) {
-      if (task.xProfile[i] > 0)
-        return impossible("column " + std::to_string(i) + " shows " + std::to_string(task.xProfile[i]) +
-                          ", but a " + sizeText(k) + " block does not fit in the field");
-      if (task.yProfile[i] > 0)
-        return impossible("row " + std::to_string(i) + " shows " + std::to_string(task.yProfile[i]) +
-                          ", but a " + sizeText(k) + " block does not fit in the field");
-    }
-    return {};
-  }
-
-  const std::int32_t m = n - k + 1;  // corners per axis
-  const std::vector<std::int32_t> minX = windowMinima(task.xProfile, k);
-  const std::vector<std::int32_t> minY = windowMinima(task.yProfile, k);
-  auto heightAt = [&](std::int32_t x, std::int32_t y) { return std::min(minX[x], minY[y]); };
-
+EncodedTask encodeInto(const Demands& demands, const Region& region, ClauseSink& sink) {
   EncodedTask encoded;
   Builder builder(encoded, sink);
-
-  // One variable per corner worth a block, row by row.
-  std::map<std::int32_t, LevelSpan> spans;
-  if (model == Model::onePerLevel) spans = levelSpans(task);
-  std::vector<int> grid(static_cast<std::size_t>(m) * m, 0);
-  auto at = [&](std::int32_t x, std::int32_t y) -> int& { return grid[static_cast<std::size_t>(y) * m + x]; };
-  for (std::int32_t y = 0; y < m; ++y) {
-    for (std::int32_t x = 0; x < m; ++x) {
-      const std::int32_t h = heightAt(x, y);
-      if (h < 1) continue;
-      if (model == Model::onePerLevel) {
-        const LevelSpan& span = spans.at(h);
-        if (!coversSpan(x, span.firstColumn, span.lastColumn, k) || !coversSpan(y, span.firstRow, span.lastRow, k))
-          continue;
-      }
-      at(x, y) = builder.newVariable();
-      encoded.corners.push_back({x, y, h, at(x, y)});
-    }
+  const std::int32_t m = demands.m, k = demands.k;
+  const std::vector<std::int32_t> regionDemands = demandsOf(demands, region);
+  if (m == 0) {
+    if (!regionDemands.empty()) builder.clause({});  // no block fits: nothing serves them
+    return encoded;
   }
+  const CornerBits usable = usableCorners(demands, region);
+  // The bounding box of the usable corners.
+  std::int32_t x0 = m, x1 = -1, y0 = m, y1 = -1;
+  for (std::int32_t y = 0; y < m; ++y) {
+    const std::int32_t first = usable.firstIn(y, 0, m - 1);
+    if (first < 0) continue;
+    std::int32_t last = first;
+    usable.forEachIn(y, first, m - 1, [&](std::int32_t x) { last = x; });
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last);
+    y0 = std::min(y0, y);
+    y1 = y;
+  }
+  if (x1 < 0) {
+    if (!regionDemands.empty()) builder.clause({});
+    return encoded;
+  }
+  const std::int32_t width = x1 - x0 + 1, height = y1 - y0 + 1;
+  std::vector<int> grid(static_cast<std::size_t>(width) * height, 0);
+  auto at = [&](std::int32_t x, std::int32_t y) -> int& {
+    return grid[static_cast<std::size_t>(y - y0) * width + static_cast<std::size_t>(x - x0)];
+  };
+  for (std::int32_t y = y0; y <= y1; ++y)
+    usable.forEachIn(y, x0, x1, [&](std::int32_t x) {
+      at(x, y) = builder.newVariable();
+      encoded.corners.push_back({x, y, demands.heightAt(x, y), at(x, y)});
+    });
 
-  if (model == Model::general) {
-    // Every column x' with value p is covered by a block of height p. Such a
-    // block's corner column x has minX[x] == p, so one literal per corner
-    // column ("some block of height minX[x] stands at x") serves all of them.
+  if (demands.model == Model::general) {
+    // A demand's supports in one corner column (row) are the same for every
+    // demand that column serves: one literal stands for them all.
     auto anyAlong = [&](bool columns) {
-      std::vector<int> any(m, 0);
-      for (std::int32_t i = 0; i < m; ++i) {
+      std::vector<int> any(static_cast<std::size_t>(m), 0);
+      const std::int32_t from = columns ? x0 : y0, to = columns ? x1 : y1;
+      for (std::int32_t c = from; c <= to; ++c) {
         std::vector<int> literals;
-        for (std::int32_t j = 0; j < m; ++j) {
-          const std::int32_t x = columns ? i : j, y = columns ? j : i;
-          if (at(x, y) != 0 && heightAt(x, y) == (columns ? minX : minY)[i]) literals.push_back(at(x, y));
+        const std::int32_t acrossFrom = columns ? y0 : x0, acrossTo = columns ? y1 : x1;
+        for (std::int32_t a = acrossFrom; a <= acrossTo; ++a) {
+          const std::int32_t x = columns ? c : a, y = columns ? a : c;
+          if (at(x, y) != 0 && (columns ? demands.servesColumns(x, y) : demands.servesRows(x, y)))
+            literals.push_back(at(x, y));
         }
-        if (!literals.empty()) any[i] = builder.someOf(literals);
+        if (!literals.empty()) any[c] = builder.someOf(literals);
       }
       return any;
     };
-    const std::vector<int> anyInColumn = anyAlong(true);
-    const std::vector<int> anyInRow = anyAlong(false);
-    for (bool columns : {true, false}) {
-      const std::vector<std::int32_t>& profile = columns ? task.xProfile : task.yProfile;
-      const std::vector<std::int32_t>& minima = columns ? minX : minY;
-      const std::vector<int>& any = columns ? anyInColumn : anyInRow;
-      for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t p = profile[i];
-        if (p == 0) continue;
-        std::vector<int> cover;
-        for (std::int32_t c = std::max(0, i - k + 1); c <= std::min(i, m - 1); ++c) {
-          if (minima[c] == p && any[c] != 0) cover.push_back(any[c]);
-        }
-        if (cover.empty())
-          return impossible((columns ? "column " : "row ") + std::to_string(i) + " shows " + std::to_string(p) +
-                            ", but no " + sizeText(k) + " block of that height can stand over it");
-        builder.clause(cover);
-      }
+    const std::vector<int> anyInColumn = anyAlong(true), anyInRow = anyAlong(false);
+    for (const std::int32_t i : regionDemands) {
+      const Demand& d = demands.list[i];
+      const std::vector<int>& any = d.column ? anyInColumn : anyInRow;
+      std::vector<int> cover;
+      for (std::int32_t c = d.near.from; c <= d.near.to; ++c)
+        if (any[c] != 0) cover.push_back(any[c]);
+      builder.clause(cover);
     }
   } else {
-    // Exactly one block per level; its corner range already makes it cover
-    // every column and row of its height.
-    std::map<std::int32_t, std::vector<int>> candidates;
-    for (const CornerVariable& corner : encoded.corners) candidates[corner.h].push_back(corner.variable);
-    for (const auto& [h, span] : spans) {
-      const auto found = candidates.find(h);
-      if (found == candidates.end())
-        return impossible("height " + std::to_string(h) + ": no single " + sizeText(k) +
-                          " block of that height covers every column and row showing it");
-      builder.clause(found->second);
-      windowAtMostOne(builder, found->second, static_cast<int>(found->second.size()), false);
+    // Exactly one block per level of the region; its corner range already
+    // makes it cover every column and row of its height.
+    std::vector<std::vector<int>> candidates(demands.levels.size());
+    for (const CornerVariable& corner : encoded.corners)
+      candidates[demands.levelIndex(corner.h)].push_back(corner.variable);
+    for (std::size_t level = 0; level < demands.levels.size(); ++level) {
+      if (!region.hasGroup(static_cast<std::int32_t>(level))) continue;
+      builder.clause(candidates[level]);
+      if (!candidates[level].empty())
+        windowAtMostOne(builder, candidates[level], static_cast<int>(candidates[level].size()), false);
     }
   }
 
-  // No two blocks overlap: at most one corner in every K x K window of
-  // corners. Each row of corners gets its own window ladder, which also
-  // yields a literal per window of K corners in the row; the same ladder
-  // then runs down every column of those literals.
-  const int length = std::min(k, m);
-  std::vector<std::vector<int>> rowWindows(m);
-  for (std::int32_t y = 0; y < m; ++y) {
-    const std::vector<int> row(grid.begin() + static_cast<std::ptrdiff_t>(y) * m,
-                               grid.begin() + static_cast<std::ptrdiff_t>(y + 1) * m);
-    rowWindows[y] = windowAtMostOne(builder, row, length, true);
-  }
-  for (std::int32_t start = 0; start + length <= m; ++start) {
-    std::vector<int> column(m);
-    for (std::int32_t y = 0; y < m; ++y) column[y] = rowWindows[y][start];
-    windowAtMostOne(builder, column, length, false);
+  // No two blocks overlap.
+  if (k == 2) {
+    // One clause per pair of corners at most one apart on both axes.
+    for (std::int32_t y = y0; y <= y1; ++y)
+      for (std::int32_t x = x0; x <= x1; ++x) {
+        const int v = at(x, y);
+        if (v == 0) continue;
+        if (x < x1 && at(x + 1, y) != 0) builder.clause({-v, -at(x + 1, y)});
+        if (y < y1) {
+          for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            if (x + dx < x0 || x + dx > x1) continue;
+            if (const int w = at(x + dx, y + 1); w != 0) builder.clause({-v, -w});
+          }
+        }
+      }
+  } else if (k > 2) {
+    // At most one corner in every K x K window of corners: each row of
+    // corners gets its own window ladder, which also yields a literal per
+    // window of K corners in the row; the same ladder then runs down every
+    // column of those literals.
+    const int rowLength = std::min(k, width), columnLength = std::min(k, height);
+    std::vector<std::vector<int>> rowWindows(static_cast<std::size_t>(height));
+    for (std::int32_t y = y0; y <= y1; ++y) {
+      const std::vector<int> row(grid.begin() + static_cast<std::ptrdiff_t>(y - y0) * width,
+                                 grid.begin() + static_cast<std::ptrdiff_t>(y - y0 + 1) * width);
+      rowWindows[y - y0] = windowAtMostOne(builder, row, rowLength, true);
+    }
+    for (std::int32_t start = 0; start + rowLength <= width; ++start) {
+      std::vector<int> column(static_cast<std::size_t>(height));
+      for (std::int32_t y = 0; y < height; ++y) column[y] = rowWindows[y][start];
+      windowAtMostOne(builder, column, columnLength, false);
+    }
   }
   return encoded;
 }

@@ -24,11 +24,11 @@ struct SolveOptions {
   std::optional<Clock::time_point> deadline;
   // An answer with the least number of blocks (the general model only).
   bool fewest = false;
-  // The direct search: whether it runs at all, and its budget of nodes
-  // before the SAT path takes over (0 the standard budget, negative none:
-  // then it decides every task alone).
+  // The direct search: whether it runs at all, and its budget of failed
+  // nodes before the SAT path takes over (0 the standard budget, negative
+  // none: then it decides every task alone).
   bool direct = true;
-  std::int64_t directNodes = 0;
+  std::int64_t directFailures = 0;
   // False leaves the SAT solver's memory to the end of the process, which
   // spares the time of taking it apart: for the program's own run only,
   // never where solve() runs again (and builds under a sanitizer release it
@@ -42,26 +42,56 @@ enum class Verdict {
   timeLimit,  // the deadline passed first
 };
 
+// What the whole task, or one part of it (parts.h), took.
+struct PartStats {
+  std::int64_t demands = 0;
+  // The direct search: nodes (branchings), failures, and what learning did:
+  // the jumps back over at least one branching and the branchings passed
+  // over; whether it decided the part.
+  bool directDecided = false;
+  std::int64_t directNodes = 0, directFailures = 0, backjumps = 0, skipped = 0;
+  double directSeconds = 0;
+  // Where the budget was spent: the part's groups whose demands failed were
+  // set apart and the others solved away from them first (split), with
+  // whether that held.
+  bool split = false, splitHeld = false;
+  std::int64_t hardGroups = 0, groups = 0, hardDemands = 0;
+  std::int64_t easyNodes = 0;
+  double splitSeconds = 0;
+  // The SAT path: the formula (over the hard groups when the split held),
+  // the time to hand it to CaDiCaL and to solve.
+  bool satRan = false;
+  int variables = 0;
+  std::int64_t clauses = 0, corners = 0;
+  double handOverSeconds = 0, satSeconds = 0;
+};
+
 struct Stats {
   std::string deduction;  // why the task was answered NO without a search
   double deductionSeconds = 0;
-  // The direct search: nodes (branchings) and failures, and whether it
-  // decided the task.
+  // The direct search over the whole task; where it spent its budget, the
+  // independent parts, what finding them took, and each part's figures
+  // (those solved before the verdict was known).
+  PartStats whole;
+  bool splitIntoParts = false;
+  std::int64_t partCount = 0;
+  double partsSeconds = 0;
+  std::vector<PartStats> parts;
+  // Over all parts: whether the direct search ran and decided every part,
+  // its nodes and failures; whether the SAT path ran, and the formulas.
   bool directRan = false, directDecided = false;
   std::int64_t directNodes = 0, directFailures = 0;
-  double directSeconds = 0;
-  // The SAT path: the formula, the time to hand it to CaDiCaL and to solve.
   bool satRan = false;
-  int variables = 0;
-  std::int64_t clauses = 0;
-  double handOverSeconds = 0, satSeconds = 0;
+  std::int64_t variables = 0, clauses = 0;
   // fewest: the lower bound from the profiles, the blocks of the first
   // answer and of the best, the SAT calls under a bound, whether the best
-  // is proven least.
+  // is proven least, and its formula (over the whole task).
   std::int64_t lowerBound = 0, firstCount = 0, bestCount = 0;
   int boundCalls = 0;
   bool proven = false;
   bool fewestRan = false;
+  int fewestVariables = 0;
+  std::int64_t fewestClauses = 0;
   double fewestSeconds = 0;
 };
 
@@ -76,6 +106,31 @@ struct Outcome {
 };
 
 Outcome solve(const lib::Task& task, const SolveOptions& options);
+
+// How many arrangements a task has (sets of blocks that show both
+// profiles: a block of another height, a hidden one included, makes another
+// arrangement), counted up to a limit.
+struct CountOutcome {
+  Verdict verdict = Verdict::no;  // answer: at least one; timeLimit: the deadline came first
+  std::uint64_t count = 0;        // up to the limit (the limit: that many or more)
+  // The chosen blocks of an arrangement, when there is one (not thinned).
+  std::vector<lib::AnswerBlock> blocks;
+  // The direct search, and the SAT path when its budget was spent: the
+  // formula and the models it went through.
+  std::int64_t nodes = 0, failures = 0;
+  bool satRan = false;
+  int variables = 0;
+  std::int64_t clauses = 0, models = 0;
+  double satSeconds = 0, seconds = 0;
+};
+
+CountOutcome countArrangements(const lib::Task& task, const SolveOptions& options, std::uint64_t limit);
+
+// "none", "exactly one", "exactly N" (below the limit) or "at least LIMIT".
+std::string countText(const CountOutcome& counted, std::uint64_t limit);
+
+// The --stats line of the count.
+std::string countStatsText(const CountOutcome& counted, std::uint64_t limit);
 
 // solve() for a program that ends right after it: the SAT solver, if one
 // ran, is left to the end of the process (see releaseSolver).

@@ -1,7 +1,9 @@
 // blocksolve's whole command on a task from the input bytes (the first byte
-// picks --one-per-level with its lowest bit, else --fewest with the next),
-// with a time limit: every answer it writes must pass the tests' independent
-// checker, and "NO" or a malformed task must come with their statuses.
+// picks --one-per-level with its lowest bit, else --fewest with the next,
+// and --count=3 with the third), with a time limit: every answer it writes
+// must pass the tests' independent checker, "NO" or a malformed task must
+// come with their statuses, and a count must say none exactly when the
+// answer is NO.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -24,11 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto options = static_cast<unsigned char>(input.front());
   const bool onePerLevel = (options & 1) != 0;
   const bool fewest = !onePerLevel && (options & 2) != 0;
+  const bool count = (options & 4) != 0;
   const std::string_view taskBytes = input.substr(1);
 
   std::vector<std::string> args{"--time-limit", "2"};
   if (onePerLevel) args.push_back("--one-per-level");
   if (fewest) args.push_back("--fewest");
+  if (count) args.push_back("--count=3");
   args.push_back("-");
   args.push_back("-");
   std::istringstream in{std::string(taskBytes)};
@@ -45,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     case blocksolve::exitNo:
       if (out.str() != "NO\r\n") fuzzing::fault("status 1 without the NO answer", input, out.str());
+      if (count && err.str().find("none\n") == std::string::npos) fuzzing::fault("NO counted as some", input, err.str());
       return 0;
     case blocksolve::exitAnswer:
       break;
@@ -55,6 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzzing::fault("exit status " + std::to_string(status) + ": " + err.str(), input, out.str());
   }
   if (!task) fuzzing::fault("an answer to a task that cannot be read", input, out.str());
+  if (count) {
+    // The answer went to standard output, so the count went to standard error.
+    const std::string& said = err.str();
+    if (said.find("exactly one\n") == std::string::npos && said.find("exactly 2\n") == std::string::npos &&
+        said.find("at least 3\n") == std::string::npos)
+      fuzzing::fault("an answer without a count of at least one", input, said);
+  }
   const auto answer = testsupport::parseAnswer(out.str(), true);
   if (!answer || answer->no) fuzzing::fault("status 0 without an answer in the common form", input, out.str());
   fuzzing::checkBlocks(*task, answer->blocks, onePerLevel, input, out.str());

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <set>
 
+#include "blockgen/cli.h"
 #include "blockgen/generator.h"
 #include "blockgen/random.h"
 #include "lib/checker.h"
@@ -224,6 +226,51 @@ TEST(BlockgenSettings, RefusesWhatCannotBeGenerated) {
   for (const Case& c : cases) EXPECT_EQ(blockgen::settingsFault(c.settings).value_or(""), c.fault);
   EXPECT_EQ(blockgen::settingsFault(Settings{.n = 20, .k = 3, .blocks = 36}), std::nullopt);
   EXPECT_EQ(blockgen::settingsFault(Settings{.blocks = 9, .low = 1, .high = 9, .onePerLevel = true}), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// --unique in process: the counter decides which seeds are written, the
+// message names the tries, and without blocksolve nothing is written.
+TEST(BlockgenUnique, TriesSeedsUntilTheCounterSaysExactlyOne) {
+  std::ostringstream out, err;
+  int asked = 0;
+  const blockgen::AnswerCounter thirdIsUnique = [&](const lib::Task&, bool onePerLevel) {
+    EXPECT_TRUE(onePerLevel);
+    blockgen::Counted counted;
+    counted.answers = ++asked == 3 ? blockgen::Answers::exactlyOne : blockgen::Answers::more;
+    return counted;
+  };
+  const auto noSeed = [] { return std::uint64_t{0}; };
+  EXPECT_EQ(blockgen::runCommand({"--unique", "--one-per-level", "--seed=40"}, {out, err}, noSeed, thirdIsUnique), 0);
+  EXPECT_EQ(err.str(), "blockgen: tried 3 seeds from 40: seed 42 gives a task with exactly one answer (--seed 42 "
+                       "repeats this task)\n");
+  std::ostringstream plain, quiet;
+  blockgen::runCommand({"--one-per-level", "--seed=42"}, {plain, quiet}, noSeed);
+  EXPECT_EQ(out.str(), plain.str());
+
+  // A count that failed ends the run; one that ran out of time counts as
+  // not unique.
+  std::ostringstream out2, err2;
+  const blockgen::AnswerCounter failing = [](const lib::Task&, bool) {
+    blockgen::Counted counted;
+    counted.trouble = "blocksolve ended with status 4";
+    return counted;
+  };
+  EXPECT_EQ(blockgen::runCommand({"--unique", "--seed=1"}, {out2, err2}, noSeed, failing), 2);
+  EXPECT_EQ(err2.str(), "blockgen: blocksolve ended with status 4; nothing written\n");
+  std::ostringstream out3, err3;
+  const blockgen::AnswerCounter slow = [](const lib::Task&, bool) { return blockgen::Counted{}; };
+  EXPECT_EQ(blockgen::runCommand({"--unique=2", "--seed=1"}, {out3, err3}, noSeed, slow), 1);
+  EXPECT_EQ(err3.str(), "blockgen: none of the 2 seeds from 1 gives a task with exactly one answer (2 could not be "
+                        "counted in time); nothing written\n");
+  EXPECT_EQ(out3.str(), "");
+
+  std::ostringstream out4, err4;
+  EXPECT_EQ(blockgen::runCommand({"--unique", "--seed=1"}, {out4, err4}, noSeed, {}), 2);
+  EXPECT_EQ(err4.str(), "blockgen: --unique needs blocksolve, found neither next to blockgen nor on PATH; nothing written\n");
 }
 
 }  // namespace

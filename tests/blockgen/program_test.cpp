@@ -118,6 +118,10 @@ TEST(BlockgenProgram, RefusesBadOptionsWithStatus2AndWritesNothing) {
       {{"same", "same"}, "TASK and ANSWER name the same file 'same'"},
       {{"same", "./link"}, "TASK and ANSWER name the same file './link'"},
       {{"--perturb", "t", "a"}, "--perturb takes no ANSWER: the arrangement no longer shows the changed task"},
+      {{"--unique=0"}, "option '--unique' needs a number of seeds from 1 to 1000000000, not '0'"},
+      {{"--unique=many"}, "option '--unique' needs a number of seeds from 1 to 1000000000, not 'many'"},
+      {{"--unique", "--hidden=1"},
+       "--unique and --hidden do not go together (a hidden block can always be taken away: two answers)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -157,11 +161,65 @@ TEST(BlockgenProgram, HelpAndVersion) {
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: blockgen [options] [TASK [ANSWER]]\n"));
   for (const char* option : {"--size", "--block ", "--blocks", "--heights", "--one-per-level", "--hidden",
-                             "--perturb", "--seed", "--version"})
+                             "--perturb", "--unique[=TRIES]", "--seed", "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   RunResult version = blockgen(dir, {"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.out, std::string("blockgen ") + BLOCK_VERSION + "\n");
+}
+
+// --unique: every task written has exactly one answer by blocksolve --count
+// (with --one-per-level, one of one block per level), the arrangement
+// written beside it is that answer, and the seed it names gives the same
+// task without --unique.
+TEST(BlockgenProgram, UniqueTasksHaveExactlyOneAnswer) {
+  TempDir dir;
+  const std::vector<std::vector<std::string>> settings = {
+      {"--one-per-level", "--size=20", "--block=3", "--blocks=5"},
+      {"--one-per-level", "--size=40", "--block=5", "--blocks=8"},
+      {"--size=10", "--block=3", "--blocks=3"},
+      {"--size=16", "--block=4", "--blocks=5", "--heights=1..4"},
+  };
+  for (const auto& options : settings) {
+    const bool onePerLevel = options.front() == "--one-per-level";
+    for (const int seed : {1, 400}) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(options) << " seed " << seed);
+      std::vector<std::string> args = options;
+      args.insert(args.end(), {"--unique", seedOption(seed), "task.in", "task.out"});
+      RunResult made = blockgen(dir, args);
+      ASSERT_EQ(made.exitStatus, 0) << made.err;
+      const std::string tried = "blockgen: tried ";
+      ASSERT_TRUE(made.err.starts_with(tried)) << made.err;
+      const std::string from = " from " + std::to_string(seed) + ": seed ";
+      const std::size_t at = made.err.find(from);
+      ASSERT_NE(at, std::string::npos) << made.err;
+      const std::string used = made.err.substr(at + from.size(), made.err.find(' ', at + from.size()) - at - from.size());
+      EXPECT_TRUE(made.err.ends_with(" gives a task with exactly one answer (--seed " + used + " repeats this task)\n"))
+          << made.err;
+
+      std::vector<std::string> count = {"--count=10", "task.in", "/dev/null"};
+      if (onePerLevel) count.insert(count.begin(), "--one-per-level");
+      RunResult counted = runIn(BLOCKSOLVE_PATH, dir, count);
+      EXPECT_EQ(counted.exitStatus, 0);
+      EXPECT_EQ(counted.out, "exactly one\n");
+      RunResult verdict = runIn(BLOCKCHECK_PATH, dir, {"task.in", "task.out"});
+      EXPECT_EQ(verdict.exitStatus, 0) << verdict.out;
+
+      std::vector<std::string> again = options;
+      again.insert(again.end(), {"--seed", used});
+      EXPECT_EQ(blockgen(dir, again).out, dir.read("task.in"));
+    }
+  }
+}
+
+TEST(BlockgenProgram, UniqueSaysSoWhenNoSeedGivesOne) {
+  TempDir dir;
+  // Small blocks crowded on a field leave room for more: never one answer.
+  RunResult result = blockgen(dir, {"--unique=3", "--seed=1", "--size=12", "--block=2", "--blocks=20",
+                                    "--heights=1..3", "task.in"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "blockgen: none of the 3 seeds from 1 gives a task with exactly one answer; nothing written\n");
+  EXPECT_FALSE(dir.exists("task.in"));
 }
 
 TEST(BlockgenProgram, TasksWithTheirArrangementPassBlockcheck) {

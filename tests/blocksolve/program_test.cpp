@@ -163,6 +163,7 @@ struct UsageCase {
 
 TEST(BlocksolveProgram, UsageErrors) {
   const std::string seconds = "option '--time-limit' needs a number of seconds above 0, such as 10 or 0.5";
+  const std::string limit = "option '--count' needs a count limit, a whole number from 1 to 10^18";
   const std::vector<UsageCase> cases = {
       {{"--fast"}, "unknown option '--fast'"},
       {{"-x"}, "unknown option '-x'"},
@@ -173,6 +174,11 @@ TEST(BlocksolveProgram, UsageErrors) {
       {{"--time-limit", "-1"}, seconds + ", not '-1'"},
       {{"--time-limit=1s"}, seconds + ", not '1s'"},
       {{"--time=2", "--stats=1"}, "option '--stats' takes no value"},
+      {{"--count=0"}, limit + ", not '0'"},
+      {{"--count=two"}, limit + ", not 'two'"},
+      {{"--count=-2"}, limit + ", not '-2'"},
+      {{"--count=1000000000000000001"}, limit + ", not '1000000000000000001'"},
+      {{"--count="}, limit + ", not ''"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.message);
@@ -190,7 +196,7 @@ TEST(BlocksolveProgram, HelpAndVersion) {
   const auto help = runIn(dir, {"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: blocksolve [options] [TASK [ANSWER]]\n")) << help.out;
-  for (const char* option : {"--one-per-level", "--time-limit SECONDS", "--stats", "--version"})
+  for (const char* option : {"--one-per-level", "--time-limit SECONDS", "--fewest", "--count[=LIMIT]", "--stats", "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const auto version = runIn(dir, {"--version"});
   EXPECT_EQ(version.exitStatus, 0);
@@ -206,8 +212,59 @@ TEST(BlocksolveProgram, StatsOnStandardError) {
   EXPECT_TRUE(result.err.starts_with("blocksolve: reading ")) << result.err;
   EXPECT_NE(result.err.find(" ms\nblocksolve: deductions "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("\nblocksolve: direct search "), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find(" nodes, 0 failures, decided\nblocksolve: checking "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(" nodes, 0 failures, 0 backjumps passing over 0 branchings, decided\nblocksolve: checking "),
+            std::string::npos)
+      << result.err;
   EXPECT_EQ(dir.read("BLOCK.OUT"), "1\r\n0 2 3\r\n");
+}
+
+struct CountCase {
+  const char* name;
+  std::string task;
+  std::vector<std::string> args;
+  int status;
+  std::string out, err;  // exactly (err when ANSWER is -)
+  std::string answer;    // BLOCK.OUT afterwards, or what goes to standard output
+};
+
+// --count: the line on standard output (standard error when the answer goes
+// to standard output), the answer written as without it, the status of the
+// answer. On a 2 x 2 field with K = 1 and height 1 everywhere, an
+// arrangement is a set of cells that meets both rows and both columns:
+// seven of them.
+TEST(BlocksolveProgram, CountsArrangements) {
+  const std::string ones = "2 1\r\n1 1\r\n1 1\r\n";
+  const std::vector<CountCase> cases = {
+      {"exactly one", overviewTask, {"--count"}, 0, "exactly one\n", "", "1\r\n0 2 3\r\n"},
+      {"none", "3 2\r\n1 1 1\r\n1 1 1\r\n", {"--count"}, 1, "none\n", "", "NO\r\n"},
+      {"default limit 2", ones, {"--count"}, 0, "at least 2\n", "", "2\r\n0 0 1\r\n1 1 1\r\n"},
+      {"the exact number below the limit", ones, {"--count=10"}, 0, "exactly 7\n", "", "2\r\n0 0 1\r\n1 1 1\r\n"},
+      {"the limit reached", ones, {"--count=7"}, 0, "at least 7\n", "", "2\r\n0 0 1\r\n1 1 1\r\n"},
+      {"limit 1", ones, {"--count=1"}, 0, "at least 1\n", "", "2\r\n0 0 1\r\n1 1 1\r\n"},
+      {"one per level", overviewTask, {"--count=10", "--one-per-level"}, 0, "exactly one\n", "", "1\r\n0 2 3\r\n"},
+      {"one per level, none", ones, {"--count=10", "--one-per-level"}, 1, "none\n", "", "NO\r\n"},
+      {"answer on standard output", overviewTask, {"--count", "BLOCK.IN", "-"}, 0, "1\r\n0 2 3\r\n", "exactly one\n", ""},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    dir.write("BLOCK.IN", c.task);
+    const auto result = runIn(dir, c.args);
+    EXPECT_EQ(result.exitStatus, c.status) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    if (!c.answer.empty()) {
+      EXPECT_EQ(dir.read("BLOCK.OUT"), c.answer);
+    } else {
+      EXPECT_FALSE(dir.exists("BLOCK.OUT"));
+    }
+  }
+
+  // The count and its time on the --stats lines.
+  testsupport::TempDir dir;
+  dir.write("BLOCK.IN", ones);
+  const auto stats = runIn(dir, {"--count=10", "--stats"});
+  EXPECT_NE(stats.err.find("\nblocksolve: count: exactly 7, "), std::string::npos) << stats.err;
 }
 
 // A task of n columns and rows of height 1 with K = 1: an answer of n block

@@ -93,6 +93,8 @@ class Enumeration {
   }
   std::set<Profiles> general, onePerLevel;
   std::map<Profiles, std::size_t> least;
+  // How many arrangements show the profiles, in each model.
+  std::map<Profiles, std::uint64_t> generalCount, onePerLevelCount;
 
  private:
   void visit(int corner) {
@@ -130,10 +132,14 @@ class Enumeration {
       }
     }
     general.insert(profiles);
+    ++generalCount[profiles];
     const auto [known, fresh] = least.emplace(profiles, blocks_.size());
     if (!fresh) known->second = std::min(known->second, blocks_.size());
     const lib::Task task = makeTask(n_, k_, profiles.first, profiles.second);
-    if (onePerLevelShape(task, blocks_)) onePerLevel.insert(profiles);
+    if (onePerLevelShape(task, blocks_)) {
+      onePerLevel.insert(profiles);
+      ++onePerLevelCount[profiles];
+    }
   }
 
   int n_, k_, maxHeight_;
@@ -203,6 +209,8 @@ TEST(BlocksolveExhaustive, CellConstructionMatchesEnumeration) {
 // the least number of blocks of the enumeration, proven.
 TEST(BlocksolveExhaustive, AgreesWithEnumeration) {
   int boundedBySat = 0;  // fewest answers the lower bound did not prove least
+  // Tasks that went into parts, and of them those with more than one.
+  int splitTasks = 0, manyParts = 0;
   const std::vector<Family> families = {
       {1, 1, 2}, {1, 2, 2}, {2, 1, 2}, {2, 2, 2}, {2, 3, 2}, {3, 1, 2}, {3, 2, 2},
       {3, 3, 2}, {4, 1, 2}, {4, 2, 2}, {4, 3, 2}, {4, 4, 2}, {4, 5, 1},
@@ -233,12 +241,39 @@ TEST(BlocksolveExhaustive, AgreesWithEnumeration) {
           }
           if (exists && model == Model::general && !cells)
             boundedBySat += expectFewest(task, enumeration.least.at({x, y}));
+
+          // The parts: without the direct search every task goes into its
+          // independent parts, each decided by the SAT path over its own
+          // corners; with a budget of one failure, every task on which the
+          // direct search fails goes into parts too, the groups that failed
+          // set apart and solved by the SAT path alone (a split that holds
+          // is seen in direct_test, on hunted tasks in a larger field).
+          for (const bool direct : {false, true}) {
+            blocksolve::SolveOptions split;
+            split.model = model;
+            split.direct = direct;
+            split.directFailures = 1;
+            const Outcome parted = blocksolve::solve(task, split);
+            ASSERT_EQ(parted.verdict, outcome.verdict) << (direct ? "after the split" : "part by part");
+            if (exists) expectValid(task, parted, model);
+            if (!parted.stats.splitIntoParts) continue;
+            ++splitTasks;
+            manyParts += parted.stats.partCount > 1;
+            if (exists && model == Model::general && !cells && (parted.stats.partCount > 1 || direct)) {
+              split.fewest = true;
+              const Outcome least = blocksolve::solve(task, split);
+              expectValid(task, least, model);
+              EXPECT_EQ(least.blocks.size(), enumeration.least.at({x, y})) << "fewest after the split";
+            }
+          }
         }
       }
     }
     EXPECT_GT(answers, 0);
   }
   EXPECT_GT(boundedBySat, 0);
+  EXPECT_GT(splitTasks, 1000);
+  EXPECT_GT(manyParts, 1000);
 }
 
 // Larger fields with windows that cross the ladders' stretches (N - K + 1
@@ -271,6 +306,46 @@ TEST(BlocksolveExhaustive, AgreesOnLargerFieldsSampled) {
     }
   }
   EXPECT_GT(boundedBySat, 0);
+}
+
+// Counting against the enumeration: every task of the family, both models,
+// the exact number of arrangements (a limit above all of them), and with the
+// limit 2 the words the program prints; by the direct search and by the SAT
+// path alone.
+TEST(BlocksolveExhaustive, CountsAgreeWithEnumeration) {
+  const std::vector<Family> families = {{2, 1, 2}, {3, 1, 2}, {3, 2, 2}, {4, 2, 2}, {4, 3, 2}, {5, 2, 1}};
+  std::uint64_t unique = 0, many = 0;
+  for (const Family& family : families) {
+    const Enumeration enumeration(family.n, family.k, family.maxHeight);
+    const auto profiles = allProfiles(family.n, family.maxHeight);
+    for (const auto& x : profiles) {
+      for (const auto& y : profiles) {
+        const lib::Task task = makeTask(family.n, family.k, x, y);
+        for (const Model model : {Model::general, Model::onePerLevel}) {
+          const auto& counts = model == Model::general ? enumeration.generalCount : enumeration.onePerLevelCount;
+          const auto found = counts.find({x, y});
+          const std::uint64_t expected = found == counts.end() ? 0 : found->second;
+          unique += expected == 1;
+          many += expected >= 10;
+          SCOPED_TRACE(testing::Message() << "N=" << family.n << " K=" << family.k << " model "
+                                          << (model == Model::general ? "general" : "one-per-level") << " x "
+                                          << testing::PrintToString(x) << " y " << testing::PrintToString(y));
+          for (const bool direct : {true, false}) {
+            blocksolve::SolveOptions options;
+            options.model = model;
+            options.direct = direct;
+            const blocksolve::CountOutcome exact = blocksolve::countArrangements(task, options, 1000000);
+            ASSERT_EQ(exact.count, expected) << (direct ? "direct search" : "SAT path");
+            const blocksolve::CountOutcome two = blocksolve::countArrangements(task, options, 2);
+            EXPECT_EQ(blocksolve::countText(two, 2),
+                      expected == 0 ? "none" : expected == 1 ? "exactly one" : "at least 2");
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(unique, 100u);
+  EXPECT_GT(many, 100u);
 }
 
 struct RandomCase {
@@ -318,7 +393,8 @@ struct NoCase {
 
 TEST(BlocksolveNo, KnownTasksWithoutArrangement) {
   const std::vector<NoCase> cases = {
-      {"3 x 3, K = 2, all heights 1", makeTask(3, 2, {1, 1, 1}, {1, 1, 1}), Model::general, ""},
+      {"3 x 3, K = 2, all heights 1", makeTask(3, 2, {1, 1, 1}, {1, 1, 1}), Model::general,
+       "column 1 needs 2 blocks stacked within rows 0 to 2, where 1 fits"},
       {"greatest values differ", makeTask(4, 2, {3, 3, 1, 1}, {2, 2, 1, 1}), Model::general,
        "column 0 shows 3, but no 2 x 2 block of that height can stand over it"},
       {"K > N with a positive height", makeTask(3, 4, {0, 0, 0}, {0, 1, 0}), Model::general,
@@ -327,7 +403,8 @@ TEST(BlocksolveNo, KnownTasksWithoutArrangement) {
        "column 1 shows 1, but no 2 x 2 block of that height can stand over it"},
       {"a height in two runs, one block", makeTask(3, 1, {1, 0, 1}, {1, 1, 0}), Model::onePerLevel,
        "height 1: no single 1 x 1 block of that height covers every column and row showing it"},
-      {"two levels that must overlap", makeTask(3, 2, {2, 2, 1}, {1, 2, 2}), Model::onePerLevel, ""},
+      {"two levels that must overlap", makeTask(3, 2, {2, 2, 1}, {1, 2, 2}), Model::onePerLevel,
+       "column 1 needs 2 blocks stacked within rows 0 to 2, where 1 fits"},
   };
   for (const NoCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,9 +457,13 @@ TEST(BlocksolveLimit, PassedDeadlineGivesUp) {
   const auto blocks = testsupport::randomArrangement(rng, {50, 3, 100, 10, false});
   blocksolve::SolveOptions options;
   options.deadline = blocksolve::Clock::now() - std::chrono::seconds(1);
-  const Outcome outcome = blocksolve::solve(fromSupport(testsupport::profilesOf(50, 3, blocks)), options);
+  const lib::Task task = fromSupport(testsupport::profilesOf(50, 3, blocks));
+  const Outcome outcome = blocksolve::solve(task, options);
   EXPECT_EQ(outcome.verdict, Verdict::timeLimit);
   EXPECT_TRUE(outcome.blocks.empty());
+  // Counting by the SAT path gives up the same way.
+  options.direct = false;
+  EXPECT_EQ(blocksolve::countArrangements(task, options, 2).verdict, Verdict::timeLimit);
 }
 
 TEST(BlocksolveModelFault, NamesTheFirstDeparture) {
