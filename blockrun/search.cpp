@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "blockrun/solver.h"
+#include "lib/placement_cuts.h"
 #include "lib/searchbudget.h"
 
 namespace blockrun {
@@ -23,10 +25,21 @@ void markWindow(Field& field, std::int32_t a, std::int32_t b, std::int32_t d) {
   const std::int32_t k = field.k;
   const std::int32_t last = field.n - 1;
   const std::int32_t rowEnd = std::min(a + k - 1, last);
+  const std::int32_t columnBegin = std::max(0, b - k + 1);
   const std::int32_t columnEnd = std::min(b + k - 1, last);
+  // Two counters at a time as one 64-bit addition: a counter never goes
+  // below 0 or past 100 blocks, so nothing carries from one into the other.
+  const std::uint64_t pair = (std::uint64_t{1} << 32) + 1;
   for (std::int32_t r = std::max(0, a - k + 1); r <= rowEnd; ++r) {
     std::int32_t* const row = field.occupancyGrid[r];
-    for (std::int32_t s = std::max(0, b - k + 1); s <= columnEnd; ++s) row[s] += d;
+    std::int32_t s = columnBegin;
+    for (; s + 1 <= columnEnd; s += 2) {
+      std::uint64_t both;
+      std::memcpy(&both, row + s, sizeof both);
+      both = d > 0 ? both + pair : both - pair;
+      std::memcpy(row + s, &both, sizeof both);
+    }
+    if (s <= columnEnd) row[s] += d;
   }
 }
 
@@ -61,6 +74,9 @@ std::int32_t skipLow(const std::int32_t* profile, std::int32_t k, std::int32_t h
   }
   return c;
 }
+
+// Columns -K+1 .. 99+K of the below tables.
+inline constexpr int belowSize = maxFieldSize + 2 * maxBlockSize;
 
 // The search places the levels that are not pre-placed one per depth, the
 // tallest at depth 1. A set of depths 1..100, one bit each.
@@ -97,6 +113,11 @@ struct CandidateList {
   std::int32_t yCount;
   std::int32_t xs[maxFieldSize];
   std::int32_t ys[maxFieldSize];
+  // For every column (row) c, from -K + 1 on (index c + K - 1), how many
+  // candidate columns (rows) lie below c: the candidates a block reaches are
+  // a range of each list, found at once.
+  std::int32_t xBelow[belowSize];
+  std::int32_t yBelow[belowSize];
 };
 
 // Forward checking and conflict-directed backjumping over the depths.
@@ -110,6 +131,14 @@ struct SearchState {
   std::int32_t taken[tableSize][tableSize];
   DepthSet takers[tableSize];         // the depths e with taken[e][d] > 0
   DepthSet conflicts[tableSize];      // why candidates of depth d failed, beyond takers
+  std::int64_t steps;                 // candidates tried
+  // The cuts of lib/placement_cuts.h, set up the first time one is asked,
+  // and the corner of every depth of the path for them.
+  lib::CutSettings settings;
+  bool cutsReady;
+  lib::PlacementCuts cuts;
+  lib::CutCorner path[tableSize];
+  std::int32_t knownDepth;           // path depths 1..knownDepth lie on the test's witness
 };
 
 std::int32_t listAxis(const std::int32_t* profile, std::int32_t k, std::int32_t h, Range range,
@@ -122,19 +151,14 @@ std::int32_t listAxis(const std::int32_t* profile, std::int32_t k, std::int32_t 
   return count;
 }
 
-// The index of the first corner of an ascending list that is at least c.
-std::int32_t firstAtLeast(const std::int32_t* corners, std::int32_t count, std::int32_t c) {
-  std::int32_t lo = 0;
-  std::int32_t hi = count;
-  while (lo < hi) {
-    const std::int32_t mid = (lo + hi) / 2;
-    if (corners[mid] < c) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
+// Fills below with, for every c from -K + 1 to 99 + K, how many of the count
+// ascending corners lie below c.
+void countBelow(const std::int32_t* corners, std::int32_t count, std::int32_t k, std::int32_t* below) {
+  std::int32_t i = 0;
+  for (std::int32_t c = -k + 1; c < belowSize - k + 1; ++c) {
+    while (i < count && corners[i] < c) ++i;
+    below[c + k - 1] = i;
   }
-  return lo;
 }
 
 // The candidates of a list inside the box of columns xLo..xHi and rows
@@ -146,10 +170,11 @@ struct BoxCount {
 
 BoxCount countInBox(const Field& field, const CandidateList& list, std::int32_t xLo, std::int32_t xHi,
                     std::int32_t yLo, std::int32_t yHi) {
-  const std::int32_t xBegin = firstAtLeast(list.xs, list.xCount, xLo);
-  const std::int32_t xEnd = firstAtLeast(list.xs, list.xCount, xHi + 1);
-  const std::int32_t yBegin = firstAtLeast(list.ys, list.yCount, yLo);
-  const std::int32_t yEnd = firstAtLeast(list.ys, list.yCount, yHi + 1);
+  const std::int32_t k = field.k;
+  const std::int32_t xBegin = list.xBelow[std::max(xLo, -k + 1) + k - 1];
+  const std::int32_t xEnd = list.xBelow[std::min(xHi + 1, belowSize - k) + k - 1];
+  const std::int32_t yBegin = list.yBelow[std::max(yLo, -k + 1) + k - 1];
+  const std::int32_t yEnd = list.yBelow[std::min(yHi + 1, belowSize - k) + k - 1];
   BoxCount count;
   if (xBegin >= xEnd || yBegin >= yEnd) return count;
   count.cells = (xEnd - xBegin) * (yEnd - yBegin);
@@ -197,6 +222,79 @@ void undoChecks(SearchState& state, std::int32_t d, std::int32_t last) {
   }
 }
 
+// The cuts' copy of the candidate lists and of the pre-placed blocks, made
+// the first time a cut is asked.
+lib::PlacementCuts& readyCuts(const Field& field, SearchState& state) {
+  if (state.cutsReady) return state.cuts;
+  lib::PlacementCuts& cuts = state.cuts;
+  lib::startCuts(cuts, field.n, field.k, state.settings);
+  for (std::int32_t d = 1; d <= state.depthCount; ++d) {
+    const CandidateList& list = state.lists[d];
+    std::uint8_t xs[maxFieldSize];
+    std::uint8_t ys[maxFieldSize];
+    for (std::int32_t i = 0; i < list.xCount; ++i) xs[i] = static_cast<std::uint8_t>(list.xs[i]);
+    for (std::int32_t i = 0; i < list.yCount; ++i) ys[i] = static_cast<std::uint8_t>(list.ys[i]);
+    lib::addCutLevel(cuts, xs, list.xCount, ys, list.yCount);
+  }
+  const std::int32_t k = field.k;
+  for (std::int32_t slot = 1; slot <= field.levelCount; ++slot) {
+    const LevelInfo& level = field.levelTable[slot];
+    if (level.xSpan == k && level.ySpan == k) {
+      lib::addFixedBlock(cuts, static_cast<std::uint8_t>(level.x), static_cast<std::uint8_t>(level.y));
+    }
+  }
+  lib::prepareCuts(cuts);
+  state.cutsReady = true;
+  return cuts;
+}
+
+DepthSet depthsOf(const lib::LevelMask& reasons) {
+  DepthSet set;
+  for (int w = 0; w < 4; ++w) set.words[w] = static_cast<std::uint32_t>(reasons.words[w >> 1] >> (32 * (w & 1)));
+  return set;
+}
+
+lib::LevelMask maskOf(const DepthSet& set) {
+  lib::LevelMask mask;
+  for (int w = 0; w < 4; ++w) mask.words[w >> 1] |= std::uint64_t{set.words[w]} << (32 * (w & 1));
+  return mask;
+}
+
+// Keeps a failure in the memory of the cuts (when it is switched on).
+void remember(SearchState& state, const lib::LevelMask& reasons) {
+  if ((state.settings.switches & lib::cutMemory) != 0) lib::rememberFailure(state.cuts, reasons, state.path);
+}
+
+// Depth d takes corner (cx, cy): the path, and how far it now agrees with
+// the last witness of the complete test.
+void choose(SearchState& state, std::int32_t d, std::int32_t cx, std::int32_t cy) {
+  const lib::CutCorner c{static_cast<std::uint8_t>(cx), static_cast<std::uint8_t>(cy)};
+  state.path[d] = c;
+  state.knownDepth = std::min(state.knownDepth, d - 1);
+  if (state.knownDepth == d - 1 && state.cutsReady && lib::witnessPutsAt(state.cuts, d, c)) state.knownDepth = d;
+}
+
+// Asks the complete test whether depths u+1.. can all be placed below the
+// path's corners of depths 1..u; the path holds depths 1..live.
+lib::Completion askBelow(const Field& field, SearchState& state, std::int32_t u, std::int32_t live,
+                         lib::LevelMask& reasons) {
+  lib::PlacementCuts& cuts = readyCuts(field, state);
+  const lib::Completion below = lib::anyCompletion(cuts, u + 1, state.path, state.steps, reasons);
+  if (below == lib::Completion::some) state.knownDepth = lib::witnessAgreement(cuts, state.path, live);
+  return below;
+}
+
+// The depth to go back to for reasons, the rest merged into its conflict set
+// (0: no complete placement at all).
+std::int32_t jumpFor(SearchState& state, DepthSet reasons) {
+  const std::int32_t target = deepestDepth(reasons);
+  if (target > 0) {
+    removeDepth(reasons, target);
+    mergeSet(state.conflicts[target], reasons);
+  }
+  return target;
+}
+
 // Places depths d..depthCount. Returns depthCount + 1 when every one holds a
 // block; otherwise the depth to go back to, whose block is part of every
 // reason for the failure (0: there is no complete placement at all), with
@@ -210,7 +308,21 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
   const CandidateList& list = state.lists[d];
   DepthSet& conflicts = state.conflicts[d];
   clearSet(conflicts);
+  const lib::CutSettings& settings = state.settings;
+  const std::int64_t entrySteps = state.steps;
 
+  if (state.steps >= settings.stripsAfter && (settings.switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory)) != 0) {
+    lib::PlacementCuts& cuts = readyCuts(field, state);
+    lib::LevelMask reasons;
+    if ((settings.switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, d, state.path, reasons)) {
+      return jumpFor(state, depthsOf(reasons));
+    }
+    if (((settings.switches & lib::cutStrips) != 0 && !lib::stripsHold(cuts, d, state.path, reasons)) ||
+        ((settings.switches & lib::cutBoxes) != 0 && !lib::boxesHold(cuts, d, state.path, false, reasons))) {
+      remember(state, reasons);
+      return jumpFor(state, depthsOf(reasons));
+    }
+  }
   for (std::int32_t xi = 0; xi < list.xCount; ++xi) {
     const std::int32_t cx = list.xs[xi];
     for (std::int32_t yi = 0; yi < list.yCount; ++yi) {
@@ -223,6 +335,7 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
       // A corner overlapped by a block above: its taker is in takers[d]
       // (or it is pre-placed, which no jump can change).
       if (field.occupancyGrid[cx][cy] > 0) continue;
+      ++state.steps;
       level.x = cx;
       level.y = cy;
       const std::int32_t emptied = checkForward(field, state, d, cx, cy);
@@ -232,6 +345,20 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
         undoChecks(state, d, emptied);
         mergeSet(conflicts, state.takers[emptied]);
         continue;
+      }
+      choose(state, d, cx, cy);
+      if ((settings.switches & lib::cutOracle) != 0 && state.steps - entrySteps > settings.askAfter &&
+          d < state.depthCount && state.knownDepth < d) {
+        // This node has run long: each further corner is asked about first.
+        lib::LevelMask reasons;
+        if (askBelow(field, state, d, d, reasons) == lib::Completion::none) {
+          remember(state, reasons);
+          undoChecks(state, d, state.depthCount);
+          DepthSet set = depthsOf(reasons);
+          removeDepth(set, d);
+          mergeSet(conflicts, set);
+          continue;
+        }
       }
       markWindow(field, cx, cy, +1);
       const std::int32_t back = searchFrom(field, state, d + 1);
@@ -251,14 +378,10 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
   // they are, this depth has no corner, so go back to the deepest of them.
   DepthSet reasons = conflicts;
   mergeSet(reasons, state.takers[d]);
-  const std::int32_t target = deepestDepth(reasons);
-  if (target > 0) {
-    removeDepth(reasons, target);
-    mergeSet(state.conflicts[target], reasons);
-  }
   level.x = anchorX;
   level.y = anchorY;
-  return target;
+  if (state.cutsReady) remember(state, maskOf(reasons));
+  return jumpFor(state, reasons);
 }
 
 // The candidates of a list that a block of the grid overlaps, given the
@@ -334,9 +457,11 @@ bool placeFirstFree(Field& field, std::int32_t j) {
 
 }  // namespace
 
-bool searchLevels(Field& field, std::int32_t j) { return placeFirstFree(field, j) || searchWithJumps(field, j); }
+bool searchLevels(Field& field, std::int32_t j) {
+  return placeFirstFree(field, j) || searchWithJumps(field, j, programCuts);
+}
 
-bool searchWithJumps(Field& field, std::int32_t j) {
+bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& settings) {
   const std::int32_t k = field.k;
   // The grid holds the pre-placed blocks: those of the levels fixed on both
   // axes.
@@ -352,8 +477,13 @@ bool searchWithJumps(Field& field, std::int32_t j) {
     }
   }
 
-  SearchState state;
+  // About 340 KiB of tables: static, set afresh by every search.
+  static SearchState state;
   state.depthCount = 0;
+  state.steps = 0;
+  state.settings = settings;
+  state.cutsReady = false;
+  state.knownDepth = 0;
   for (std::int32_t slot = j; slot >= 1; --slot) {
     const LevelInfo& level = field.levelTable[slot];
     if (level.xSpan == k && level.ySpan == k) continue;  // pre-placed
@@ -364,13 +494,17 @@ bool searchWithJumps(Field& field, std::int32_t j) {
     list.xCount = listAxis(field.xProfile, k, level.h, candidates(field, level.x, level.xSpan), list.xs);
     list.yCount = listAxis(field.yProfile, k, level.h, candidates(field, level.y, level.ySpan), list.ys);
     if (list.xCount == 0 || list.yCount == 0) return false;  // this level has no corner at all
+    countBelow(list.xs, list.xCount, k, list.xBelow);
+    countBelow(list.ys, list.yCount, k, list.yBelow);
     // Candidates overlapping a pre-placed block never come free.
     const std::int32_t free = list.xCount * list.yCount - countTaken(field, list, fixedX, fixedY, fixedCount);
     if (free == 0) return false;
     state.freeCount[d] = free;
     clearSet(state.takers[d]);
   }
-  return searchFrom(field, state, 1) > state.depthCount;
+  const bool placed = searchFrom(field, state, 1) > state.depthCount;
+  field.searchSteps += state.steps + (state.cutsReady ? static_cast<std::int64_t>(state.cuts.steps) : 0);
+  return placed;
 }
 
 Verdict verifyPlacement(Field& field) {

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "blockrun/files.h"
+#include "lib/placement_cuts.h"
 
 namespace blockrun {
 
@@ -61,6 +62,10 @@ struct Field {
   // [corner x][corner y]: how many placed blocks a block with that corner
   // would overlap.
   std::int32_t occupancyGrid[maxFieldSize][maxFieldSize] = {};
+
+  // The work of the search: candidates tried, and nodes of the complete
+  // test of its cuts (for the benchmarks and hunts).
+  std::int64_t searchSteps = 0;
 };
 
 // --- Reading and the level table ---------------------------------------------
@@ -105,7 +110,15 @@ bool searchLevels(Field& field, std::int32_t j);
 // (conflict-directed backjumping): the levels that took its candidates,
 // those that took the rest of a later level's candidates where one of its
 // own corners took the others, and the reasons handed up from below.
-bool searchWithJumps(Field& field, std::int32_t j);
+//
+// Once it has run long it also asks the cuts of lib/placement_cuts.h: the
+// strip bound at every node, and below a node that has run long the complete
+// test about each further child; both pass over only what holds no complete
+// placement. settings chooses which and when; the program's own are
+// programCuts.
+bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& settings);
+
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 4};
 
 // Checks that the placed blocks show exactly both profiles.
 Verdict verifyPlacement(Field& field);

@@ -242,7 +242,7 @@ std::string solvePruned(std::int32_t n, std::int32_t k, std::span<const std::int
 }
 
 std::string solveWithJumps(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
-                           std::span<const std::int32_t> yValues) {
+                           std::span<const std::int32_t> yValues, const lib::CutSettings& settings) {
   auto field = std::make_unique<Field>();
   if (readTask(*field, n, k, xValues, yValues) == Verdict::no) return answerBytes(*field, Verdict::no);
   for (std::int32_t r = 0; r < field->n; ++r) std::fill_n(field->occupancyGrid[r], field->n, 0);
@@ -252,7 +252,7 @@ std::string solveWithJumps(std::int32_t n, std::int32_t k, std::span<const std::
       return answerBytes(*field, Verdict::no);
     }
   }
-  if (!blockrun::searchWithJumps(*field, field->levelCount)) return answerBytes(*field, Verdict::no);
+  if (!blockrun::searchWithJumps(*field, field->levelCount, settings)) return answerBytes(*field, Verdict::no);
   return answerBytes(*field, blockrun::verifyPlacement(*field));
 }
 

@@ -54,8 +54,9 @@ std::string solvePruned(std::int32_t n, std::int32_t k, std::span<const std::int
                         std::span<const std::int32_t> yValues);
 
 // The same task through the solver's jumping search alone, without its walk
-// down the first path first.
+// down the first path first, with the cuts settings chooses.
 std::string solveWithJumps(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
-                           std::span<const std::int32_t> yValues);
+                           std::span<const std::int32_t> yValues,
+                           const lib::CutSettings& settings = blockrun::programCuts);
 
 }  // namespace blockrunliteral

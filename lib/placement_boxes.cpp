@@ -1,0 +1,148 @@
+// The box bound.
+//
+// Fix a residue pair (a, b) mod K. A K x K block covers K consecutive
+// columns and K consecutive rows, so exactly one of its columns is
+// congruent to a and exactly one of its rows to b: it covers exactly one
+// cell of class (a, b). Blocks that do not overlap cover different cells.
+// Take a group of levels still to place and the region of the columns and
+// rows that some candidate block of theirs covers: every block they may take
+// lies inside it, so in a complete placement they cover as many different
+// class cells of the region as they are, none of them a cell that a standing
+// block covers. When, for some class, the region holds fewer such cells than
+// the group has levels, no complete placement exists while those standing
+// blocks stand.
+//
+// The groups: all the levels still to place, and those confined to a band of
+// rows (every candidate row within it), for every band from the first row
+// of one level's range to the last row of another's; the same with columns.
+
+#include <algorithm>
+
+#include "lib/placement_cuts.h"
+#include "lib/placement_internal.h"
+
+namespace lib {
+
+namespace {
+
+struct Group {
+  std::int32_t count = 0;
+  Bits128 columns, rows;
+};
+
+void addToGroup(const PlacementCuts& cuts, Group& group, std::int32_t e) {
+  ++group.count;
+  group.columns = group.columns | cuts.levels[e].coverColumns;
+  group.rows = group.rows | cuts.levels[e].coverRows;
+}
+
+bool hasBit(const Bits128& bits, std::int32_t i) { return (bits.w[i >> 6] >> (i & 63)) & 1u; }
+
+// The cell of class (a, b) that the block at c covers.
+std::int32_t classCell(std::int32_t corner, std::int32_t residue, std::int32_t k) {
+  return corner + ((residue - corner) % k + k) % k;
+}
+
+// Whether the group fits in its region for every class; on no, the standing
+// blocks of the path whose class cells lie in the region are the reasons.
+bool groupFits(const PlacementCuts& cuts, const Group& group, LevelMask& reasons) {
+  if (group.count < 2) return true;
+  const std::int32_t k = cuts.k;
+  std::int32_t columnCount[10];
+  std::int32_t rowCount[10];
+  for (std::int32_t a = 0; a < k; ++a) {
+    const Bits128 c = group.columns & cuts.residues[a];
+    const Bits128 r = group.rows & cuts.residues[a];
+    columnCount[a] = bitCount(c.w[0]) + bitCount(c.w[1]);
+    rowCount[a] = bitCount(r.w[0]) + bitCount(r.w[1]);
+  }
+  // Fits for every class whatever stands?
+  const std::int32_t fewestColumns = *std::min_element(columnCount, columnCount + k);
+  const std::int32_t fewestRows = *std::min_element(rowCount, rowCount + k);
+  if (fewestColumns * fewestRows - cuts.standingCount >= group.count) return true;
+  for (std::int32_t a = 0; a < k; ++a) {
+    for (std::int32_t b = 0; b < k; ++b) {
+      const std::int32_t cells = columnCount[a] * rowCount[b];
+      if (cells - cuts.standingCount >= group.count) continue;  // fits whatever stands
+      std::int32_t taken = 0;
+      for (std::int32_t s = 0; s < cuts.standingCount; ++s) {
+        const CutCorner c = cuts.standing[s];
+        if (hasBit(group.columns, classCell(c.x, a, k)) && hasBit(group.rows, classCell(c.y, b, k))) ++taken;
+      }
+      if (cells - taken >= group.count) continue;
+      reasons = LevelMask{};
+      for (std::int32_t s = 0; s < cuts.standingCount; ++s) {
+        const CutCorner c = cuts.standing[s];
+        if (cuts.standingDepth[s] != 0 && hasBit(group.columns, classCell(c.x, a, k)) &&
+            hasBit(group.rows, classCell(c.y, b, k))) {
+          addLevel(reasons, cuts.standingDepth[s]);
+        }
+      }
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every band of rows (columns when rows is false) from the first line of one
+// level's range to the last line of another's, with the levels of remaining
+// confined to it.
+bool bandsFit(const PlacementCuts& cuts, const LevelMask& remaining, bool rows, LevelMask& reasons) {
+  std::int32_t order[cutMaxLevels];
+  std::int32_t count = 0;
+  forEachLevel(remaining, [&](std::int32_t e) { order[count++] = e; });
+  // The lines a level's blocks may reach: from its first candidate to its
+  // last plus K - 1.
+  const auto first = [&](std::int32_t e) { return rows ? cuts.levels[e].ys[0] : cuts.levels[e].xs[0]; };
+  const auto last = [&](std::int32_t e) {
+    const CutLevel& level = cuts.levels[e];
+    return (rows ? level.ys[level.yCount - 1] : level.xs[level.xCount - 1]) + cuts.k - 1;
+  };
+  std::sort(order, order + count, [&](std::int32_t a, std::int32_t b) { return last(a) < last(b); });
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t top = first(order[i]);
+    Group group;
+    for (std::int32_t j = 0; j < count; ++j) {
+      if (first(order[j]) < top) continue;
+      addToGroup(cuts, group, order[j]);
+      // Check once the band reaches the last line of all levels ending there.
+      if (j + 1 < count && last(order[j + 1]) == last(order[j])) continue;
+      if (!groupFits(cuts, group, reasons)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void prepareBoxes(PlacementCuts& cuts) {
+  const std::int32_t k = cuts.k;
+  for (std::int32_t a = 0; a < k; ++a) {
+    cuts.residues[a] = Bits128{};
+    for (std::int32_t i = a; i < cuts.n; i += k) cuts.residues[a].w[i >> 6] |= std::uint64_t{1} << (i & 63);
+  }
+  for (std::int32_t d = 1; d <= cuts.levelCount; ++d) {
+    CutLevel& level = cuts.levels[d];
+    level.coverColumns = level.coverRows = Bits128{};
+    for (std::int32_t i = 0; i < level.xCount; ++i) {
+      for (std::int32_t c = level.xs[i]; c < level.xs[i] + k; ++c) level.coverColumns.w[c >> 6] |= std::uint64_t{1} << (c & 63);
+    }
+    for (std::int32_t i = 0; i < level.yCount; ++i) {
+      for (std::int32_t r = level.ys[i]; r < level.ys[i] + k; ++r) level.coverRows.w[r >> 6] |= std::uint64_t{1} << (r & 63);
+    }
+  }
+}
+
+bool boxesFor(const PlacementCuts& cuts, const LevelMask& remaining, bool bands, LevelMask& reasons) {
+  Group all;
+  forEachLevel(remaining, [&](std::int32_t e) { addToGroup(cuts, all, e); });
+  if (!groupFits(cuts, all, reasons)) return false;
+  return !bands || (bandsFit(cuts, remaining, true, reasons) && bandsFit(cuts, remaining, false, reasons));
+}
+
+bool boxesHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, bool bands, LevelMask& reasons) {
+  syncStrips(cuts, path, d - 1);
+  return boxesFor(cuts, cuts.depthsFrom[d], bands, reasons);
+}
+
+}  // namespace lib
