@@ -30,21 +30,18 @@ struct Group {
   Bits128 columns, rows;
 };
 
+bool hasBit(const Bits128& bits, std::int32_t i) { return (bits.w[i >> 6] >> (i & 63)) & 1u; }
+
 void addToGroup(const PlacementCuts& cuts, Group& group, std::int32_t e) {
   ++group.count;
   group.columns = group.columns | cuts.levels[e].coverColumns;
   group.rows = group.rows | cuts.levels[e].coverRows;
 }
 
-bool hasBit(const Bits128& bits, std::int32_t i) { return (bits.w[i >> 6] >> (i & 63)) & 1u; }
-
-// The cell of class (a, b) that the block at c covers.
-std::int32_t classCell(std::int32_t corner, std::int32_t residue, std::int32_t k) {
-  return corner + ((residue - corner) % k + k) % k;
-}
-
 // Whether the group fits in its region for every class; on no, the standing
-// blocks of the path whose class cells lie in the region are the reasons.
+// blocks of the path that take class cells of the region are the reasons. A
+// standing block wholly inside the region takes one cell of every class;
+// one partly inside only those of the classes whose cell lies inside.
 bool groupFits(const PlacementCuts& cuts, const Group& group, LevelMask& reasons) {
   if (group.count < 2) return true;
   const std::int32_t k = cuts.k;
@@ -56,27 +53,52 @@ bool groupFits(const PlacementCuts& cuts, const Group& group, LevelMask& reasons
     columnCount[a] = bitCount(c.w[0]) + bitCount(c.w[1]);
     rowCount[a] = bitCount(r.w[0]) + bitCount(r.w[1]);
   }
-  // Fits for every class whatever stands?
   const std::int32_t fewestColumns = *std::min_element(columnCount, columnCount + k);
   const std::int32_t fewestRows = *std::min_element(rowCount, rowCount + k);
-  if (fewestColumns * fewestRows - cuts.standingCount >= group.count) return true;
+  // The standing blocks that meet the region: how many lie wholly inside,
+  // and for the others the residues of their columns and rows inside.
+  std::int32_t inside = 0;
+  std::int32_t partCount = 0;
+  std::uint32_t partColumns[2 * cutMaxLevels + 1];
+  std::uint32_t partRows[2 * cutMaxLevels + 1];
+  for (std::int32_t s = 0; s < cuts.standingCount; ++s) {
+    const CutCorner c = cuts.standing[s];
+    const Bits128 blockColumns = cuts.spans[c.x];
+    const Bits128 blockRows = cuts.spans[c.y];
+    const Bits128 columnsIn = blockColumns & group.columns;
+    const Bits128 rowsIn = blockRows & group.rows;
+    if (columnsIn.empty() || rowsIn.empty()) continue;
+    if (columnsIn == blockColumns && rowsIn == blockRows) {
+      ++inside;
+      continue;
+    }
+    std::uint32_t a = 0, b = 0;
+    for (std::int32_t i = 0; i < k; ++i) {
+      if (hasBit(columnsIn, c.x + i)) a |= 1u << ((c.x + i) % k);
+      if (hasBit(rowsIn, c.y + i)) b |= 1u << ((c.y + i) % k);
+    }
+    partColumns[partCount] = a;
+    partRows[partCount] = b;
+    ++partCount;
+  }
+  if (fewestColumns * fewestRows - inside - partCount >= group.count) return true;  // fits for every class
   for (std::int32_t a = 0; a < k; ++a) {
     for (std::int32_t b = 0; b < k; ++b) {
-      const std::int32_t cells = columnCount[a] * rowCount[b];
-      if (cells - cuts.standingCount >= group.count) continue;  // fits whatever stands
-      std::int32_t taken = 0;
-      for (std::int32_t s = 0; s < cuts.standingCount; ++s) {
-        const CutCorner c = cuts.standing[s];
-        if (hasBit(group.columns, classCell(c.x, a, k)) && hasBit(group.rows, classCell(c.y, b, k))) ++taken;
-      }
-      if (cells - taken >= group.count) continue;
+      std::int32_t free = columnCount[a] * rowCount[b] - inside;
+      if (free - partCount >= group.count) continue;
+      for (std::int32_t p = 0; p < partCount; ++p) free -= (partColumns[p] >> a & 1u) & (partRows[p] >> b & 1u);
+      if (free >= group.count) continue;
       reasons = LevelMask{};
       for (std::int32_t s = 0; s < cuts.standingCount; ++s) {
+        if (cuts.standingDepth[s] == 0) continue;
         const CutCorner c = cuts.standing[s];
-        if (cuts.standingDepth[s] != 0 && hasBit(group.columns, classCell(c.x, a, k)) &&
-            hasBit(group.rows, classCell(c.y, b, k))) {
-          addLevel(reasons, cuts.standingDepth[s]);
-        }
+        const Bits128 columnsIn = cuts.spans[c.x] & group.columns;
+        const Bits128 rowsIn = cuts.spans[c.y] & group.rows;
+        if (columnsIn.empty() || rowsIn.empty()) continue;
+        // The block's cell of class (a, b).
+        const std::int32_t x = c.x + ((a - c.x) % k + k) % k;
+        const std::int32_t y = c.y + ((b - c.y) % k + k) % k;
+        if (hasBit(columnsIn, x) && hasBit(rowsIn, y)) addLevel(reasons, cuts.standingDepth[s]);
       }
       return false;
     }
@@ -120,6 +142,10 @@ void prepareBoxes(PlacementCuts& cuts) {
   for (std::int32_t a = 0; a < k; ++a) {
     cuts.residues[a] = Bits128{};
     for (std::int32_t i = a; i < cuts.n; i += k) cuts.residues[a].w[i >> 6] |= std::uint64_t{1} << (i & 63);
+  }
+  for (std::int32_t c = 0; c < cuts.n; ++c) {
+    cuts.spans[c] = Bits128{};
+    for (std::int32_t i = c; i < c + k && i < 128; ++i) cuts.spans[c].w[i >> 6] |= std::uint64_t{1} << (i & 63);
   }
   for (std::int32_t d = 1; d <= cuts.levelCount; ++d) {
     CutLevel& level = cuts.levels[d];

@@ -58,9 +58,9 @@ inline constexpr int memorySlots = 32;
 inline constexpr int memoryMembers = 12;
 
 struct RememberedFailure {
-  std::uint8_t count;
-  std::uint8_t depths[memoryMembers];
-  CutCorner corners[memoryMembers];
+  std::uint8_t count = 0;
+  std::uint8_t depths[memoryMembers]{};
+  CutCorner corners[memoryMembers]{};
 };
 
 // When the cuts come in: a search asks the strip bound at every node once it
@@ -89,94 +89,97 @@ struct Bits128 {
 // derive from them. No member has an initialiser, so that a search state
 // holding the cuts costs nothing to create; the cuts set what they read.
 struct CutLevel {
-  std::uint8_t xCount;
-  std::uint8_t yCount;
-  std::uint8_t xs[cutMaxSide];
-  std::uint8_t ys[cutMaxSide];
-  Bits128 xBits, yBits;
+  std::uint8_t xCount{};
+  std::uint8_t yCount{};
+  std::uint8_t xs[cutMaxSide]{};
+  std::uint8_t ys[cutMaxSide]{};
+  Bits128 xBits{}, yBits{};
   // The rows (columns) that every one of its blocks covers; lo > hi when
   // there are none.
-  std::int16_t coreRowLo, coreRowHi, coreColumnLo, coreColumnHi;
-  Bits128 rowLines, columnLines;  // the same as bits
+  std::int16_t coreRowLo{}, coreRowHi{}, coreColumnLo{}, coreColumnHi{};
+  Bits128 rowLines{}, columnLines{};  // the same as bits
   // The columns (rows) some candidate block of the level covers.
-  Bits128 coverColumns, coverRows;
+  Bits128 coverColumns{}, coverRows{};
   // For every column (row) c, how many candidate columns (rows) lie below c.
-  std::uint8_t xBelow[cutMaxSide + 11];
-  std::uint8_t yBelow[cutMaxSide + 11];
+  std::uint8_t xBelow[cutMaxSide + 11]{};
+  std::uint8_t yBelow[cutMaxSide + 11]{};
 };
 
 enum class Completion : std::uint8_t { none, some, unknown };
 
-// The state of the cuts for one search.
+// The state of the cuts for one search. Every member starts at zero, so that
+// a static search state holding it is set up before the program starts.
 struct PlacementCuts {
-  CutSettings settings;
-  std::int32_t n;
-  std::int32_t k;
-  std::int32_t levelCount;
-  CutLevel levels[cutMaxLevels + 1];  // by depth
-  std::int32_t fixedCount;
-  CutCorner fixed[cutMaxLevels];
-  bool prepared;
+  CutSettings settings{};
+  std::int32_t n{};
+  std::int32_t k{};
+  std::int32_t levelCount{};
+  CutLevel levels[cutMaxLevels + 1]{};  // by depth
+  std::int32_t fixedCount{};
+  CutCorner fixed[cutMaxLevels]{};
+  bool prepared{};
   // The levels every one of whose blocks covers the row (column).
-  LevelMask rowMembers[cutMaxSide];
-  LevelMask columnMembers[cutMaxSide];
-  LevelMask depthsFrom[cutMaxLevels + 2];  // depths d..levelCount
-  // For every residue a mod K, the positions 0..N-1 congruent to a.
-  Bits128 residues[10];
+  LevelMask rowMembers[cutMaxSide]{};
+  LevelMask columnMembers[cutMaxSide]{};
+  LevelMask depthsFrom[cutMaxLevels + 2]{};  // depths d..levelCount
+  // For every residue a mod K, the positions 0..N-1 congruent to a; and for
+  // every corner c, the K positions c..c+K-1 a block there covers.
+  Bits128 residues[10]{};
+  Bits128 spans[cutMaxSide]{};
 
   // The blocks that stand for the strip bound: the fixed ones, then the
   // path's depths 1..stripDepth, then those of the complete test.
-  std::int32_t standingCount;
-  CutCorner standing[2 * cutMaxLevels + 1];
-  std::int32_t standingDepth[2 * cutMaxLevels + 1];  // 0 for a fixed block
-  std::int32_t stripDepth;
+  std::int32_t standingCount{};
+  CutCorner standing[2 * cutMaxLevels + 1]{};
+  std::int32_t standingDepth[2 * cutMaxLevels + 1]{};  // 0 for a fixed block
+  std::int32_t stripDepth{};
   // For every row (column), the corner columns (rows) of the standing blocks
   // across it. Standing blocks do not overlap, so no two of those across
   // one line share a corner column.
-  Bits128 rowCorners[cutMaxSide];
-  Bits128 columnCorners[cutMaxSide];
+  Bits128 rowCorners[cutMaxSide]{};
+  Bits128 columnCorners[cutMaxSide]{};
   // For every level, the starts (columns for [0], rows for [1]) that the
   // standing blocks across its covered rows (columns) rule out; kept up to
   // date as blocks stand, marked stale as they go (and worked out again when
   // next read).
-  bool blockedStale[2][cutMaxLevels + 1];
-  Bits128 blockedStarts[2][cutMaxLevels + 1];
+  bool blockedStale[2][cutMaxLevels + 1]{};
+  Bits128 blockedStarts[2][cutMaxLevels + 1]{};
   // heldAt[d]: the bound held at depth d with the path's blocks of depths
   // 1..d-1 as they stand now; up to heldTop.
-  bool heldAt[cutMaxLevels + 2];
-  std::int32_t heldTop;
+  bool heldAt[cutMaxLevels + 2]{};
+  std::int32_t heldTop{};
 
   // The complete test's grid: for every corner, how many standing blocks a
   // block there would overlap (the fixed ones, the path's depths
   // 1..gridDepth, its own), and for every level how many of its candidates
   // are free.
-  std::uint8_t grid[cutMaxSide][cutGridStride];
-  std::int32_t freeCount[cutMaxLevels + 1];
-  std::int32_t gridDepth;
-  CutCorner gridPath[cutMaxLevels + 1];
+  std::uint8_t grid[cutMaxSide][cutGridStride]{};
+  std::int32_t freeCount[cutMaxLevels + 1]{};
+  std::int32_t gridDepth{};
+  CutCorner gridPath[cutMaxLevels + 1]{};
   // While the test runs: for every level still to place, the path depths and
   // levels whose blocks reach its candidates; and every level's corner.
-  LevelMask takers[cutMaxLevels + 1];
-  CutCorner current[cutMaxLevels + 1];
+  LevelMask takers[cutMaxLevels + 1]{};
+  CutCorner current[cutMaxLevels + 1]{};
   // How often each level failed in the test (it was left with no candidate,
   // or its candidates ran out), kept from question to question: the test
   // places first the level with the fewest free candidates per failure.
-  std::int32_t weight[cutMaxLevels + 1];
+  std::int32_t weight[cutMaxLevels + 1]{};
 
   // The corners of the last complete placement the test found (witness[e]
   // for every depth), and whether there is one.
-  bool witnessValid;
-  CutCorner witness[cutMaxLevels + 1];
+  bool witnessValid{};
+  CutCorner witness[cutMaxLevels + 1]{};
 
   // Candidates the complete test tried, in all and the most the present
   // question may reach.
-  std::int64_t steps;
-  std::int64_t stepLimit;
+  std::int64_t steps{};
+  std::int64_t stepLimit{};
 
   // The memory of failed sub-placements (by deepest reason, a ring each).
-  RememberedFailure failures[cutMaxLevels + 1][memorySlots];
-  std::uint8_t failureCount[cutMaxLevels + 1];
-  std::uint8_t failureNext[cutMaxLevels + 1];
+  RememberedFailure failures[cutMaxLevels + 1][memorySlots]{};
+  std::uint8_t failureCount[cutMaxLevels + 1]{};
+  std::uint8_t failureNext[cutMaxLevels + 1]{};
 };
 
 // Starts a search over an N x N field with K x K blocks: no level, no fixed
