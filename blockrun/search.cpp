@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "blockrun/solver.h"
 #include "lib/placement_cuts.h"
@@ -25,21 +24,10 @@ void markWindow(Field& field, std::int32_t a, std::int32_t b, std::int32_t d) {
   const std::int32_t k = field.k;
   const std::int32_t last = field.n - 1;
   const std::int32_t rowEnd = std::min(a + k - 1, last);
-  const std::int32_t columnBegin = std::max(0, b - k + 1);
   const std::int32_t columnEnd = std::min(b + k - 1, last);
-  // Two counters at a time as one 64-bit addition: a counter never goes
-  // below 0 or past 100 blocks, so nothing carries from one into the other.
-  const std::uint64_t pair = (std::uint64_t{1} << 32) + 1;
   for (std::int32_t r = std::max(0, a - k + 1); r <= rowEnd; ++r) {
     std::int32_t* const row = field.occupancyGrid[r];
-    std::int32_t s = columnBegin;
-    for (; s + 1 <= columnEnd; s += 2) {
-      std::uint64_t both;
-      std::memcpy(&both, row + s, sizeof both);
-      both = d > 0 ? both + pair : both - pair;
-      std::memcpy(row + s, &both, sizeof both);
-    }
-    if (s <= columnEnd) row[s] += d;
+    for (std::int32_t s = std::max(0, b - k + 1); s <= columnEnd; ++s) row[s] += d;
   }
 }
 
@@ -115,7 +103,9 @@ struct CandidateList {
   std::int32_t ys[maxFieldSize];
   // For every column (row) c, from -K + 1 on (index c + K - 1), how many
   // candidate columns (rows) lie below c: the candidates a block reaches are
-  // a range of each list, found at once.
+  // a range of each list, found at once. Filled in when first needed
+  // (counted): most lists of an easy task never are.
+  bool counted;
   std::int32_t xBelow[belowSize];
   std::int32_t yBelow[belowSize];
 };
@@ -132,6 +122,7 @@ struct SearchState {
   DepthSet takers[tableSize];         // the depths e with taken[e][d] > 0
   DepthSet conflicts[tableSize];      // why candidates of depth d failed, beyond takers
   std::int64_t steps;                 // candidates tried
+  std::int64_t failures;              // candidates tried that failed
   // The cuts of lib/placement_cuts.h, set up the first time one is asked,
   // and the corner of every depth of the path for them.
   lib::CutSettings settings;
@@ -168,13 +159,37 @@ struct BoxCount {
   std::int32_t taken = 0;
 };
 
-BoxCount countInBox(const Field& field, const CandidateList& list, std::int32_t xLo, std::int32_t xHi,
-                    std::int32_t yLo, std::int32_t yHi) {
+// The index of the first corner of an ascending list that is at least c.
+std::int32_t firstAtLeast(const std::int32_t* corners, std::int32_t count, std::int32_t c) {
+  std::int32_t lo = 0;
+  std::int32_t hi = count;
+  while (lo < hi) {
+    const std::int32_t mid = (lo + hi) / 2;
+    if (corners[mid] < c) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+// The candidates of a list inside the box, found by binary search while the
+// search is young, from the list's tables once it has run long (use them).
+BoxCount countInBox(const Field& field, CandidateList& list, std::int32_t xLo, std::int32_t xHi, std::int32_t yLo,
+                    std::int32_t yHi, bool tables) {
   const std::int32_t k = field.k;
-  const std::int32_t xBegin = list.xBelow[std::max(xLo, -k + 1) + k - 1];
-  const std::int32_t xEnd = list.xBelow[std::min(xHi + 1, belowSize - k) + k - 1];
-  const std::int32_t yBegin = list.yBelow[std::max(yLo, -k + 1) + k - 1];
-  const std::int32_t yEnd = list.yBelow[std::min(yHi + 1, belowSize - k) + k - 1];
+  if (tables && !list.counted) {
+    countBelow(list.xs, list.xCount, k, list.xBelow);
+    countBelow(list.ys, list.yCount, k, list.yBelow);
+    list.counted = true;
+  }
+  const std::int32_t xBegin = tables ? list.xBelow[std::max(xLo, -k + 1) + k - 1] : firstAtLeast(list.xs, list.xCount, xLo);
+  const std::int32_t xEnd =
+      tables ? list.xBelow[std::min(xHi + 1, belowSize - k) + k - 1] : firstAtLeast(list.xs, list.xCount, xHi + 1);
+  const std::int32_t yBegin = tables ? list.yBelow[std::max(yLo, -k + 1) + k - 1] : firstAtLeast(list.ys, list.yCount, yLo);
+  const std::int32_t yEnd =
+      tables ? list.yBelow[std::min(yHi + 1, belowSize - k) + k - 1] : firstAtLeast(list.ys, list.yCount, yHi + 1);
   BoxCount count;
   if (xBegin >= xEnd || yBegin >= yEnd) return count;
   count.cells = (xEnd - xBegin) * (yEnd - yBegin);
@@ -198,11 +213,11 @@ std::int32_t checkForward(const Field& field, SearchState& state, std::int32_t d
   const std::int32_t yHi = b + k - 1;
   for (std::int32_t e = d + 1; e <= state.depthCount; ++e) {
     state.taken[d][e] = 0;
-    const CandidateList& list = state.lists[e];
+    CandidateList& list = state.lists[e];
     if (list.xs[0] > xHi || list.xs[list.xCount - 1] < xLo || list.ys[0] > yHi || list.ys[list.yCount - 1] < yLo) {
       continue;
     }
-    const BoxCount box = countInBox(field, list, xLo, xHi, yLo, yHi);
+    const BoxCount box = countInBox(field, list, xLo, xHi, yLo, yHi, state.failures >= state.settings.boundsAfter);
     const std::int32_t count = box.cells - box.taken;
     if (count == 0) continue;
     state.taken[d][e] = count;
@@ -311,7 +326,8 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
   const lib::CutSettings& settings = state.settings;
   const std::int64_t entrySteps = state.steps;
 
-  if (state.steps >= settings.stripsAfter && (settings.switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory)) != 0) {
+  if (state.failures >= settings.boundsAfter &&
+      (settings.switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory)) != 0) {
     lib::PlacementCuts& cuts = readyCuts(field, state);
     lib::LevelMask reasons;
     if ((settings.switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, d, state.path, reasons)) {
@@ -344,6 +360,7 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
         // by a block of one of its other takers.
         undoChecks(state, d, emptied);
         mergeSet(conflicts, state.takers[emptied]);
+        ++state.failures;
         continue;
       }
       choose(state, d, cx, cy);
@@ -357,6 +374,7 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
           DepthSet set = depthsOf(reasons);
           removeDepth(set, d);
           mergeSet(conflicts, set);
+          ++state.failures;
           continue;
         }
       }
@@ -365,6 +383,7 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
       if (back > state.depthCount) return back;
       undoChecks(state, d, state.depthCount);
       markWindow(field, cx, cy, -1);
+      ++state.failures;
       if (back < d) {
         // The failure below does not depend on this depth's corner.
         level.x = anchorX;
@@ -387,7 +406,7 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
 // The candidates of a list that a block of the grid overlaps, given the
 // corners of the grid's blocks: only the part of the list near one of them
 // is looked at.
-std::int32_t countTaken(const Field& field, const CandidateList& list, const std::int32_t* cornerX,
+std::int32_t countTaken(const Field& field, CandidateList& list, const std::int32_t* cornerX,
                         const std::int32_t* cornerY, std::int32_t cornerCount) {
   const std::int32_t k = field.k;
   std::int32_t xLo = maxFieldSize;
@@ -405,7 +424,7 @@ std::int32_t countTaken(const Field& field, const CandidateList& list, const std
     yHi = std::max(yHi, cornerY[q] + k - 1);
   }
   if (xHi < 0) return 0;
-  return countInBox(field, list, xLo, xHi, yLo, yHi).taken;
+  return countInBox(field, list, xLo, xHi, yLo, yHi, false).taken;
 }
 
 // The first path of the order of trial: every level, tallest first, at its
@@ -481,6 +500,7 @@ bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& setti
   static SearchState state;
   state.depthCount = 0;
   state.steps = 0;
+  state.failures = 0;
   state.settings = settings;
   state.cutsReady = false;
   state.knownDepth = 0;
@@ -494,8 +514,7 @@ bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& setti
     list.xCount = listAxis(field.xProfile, k, level.h, candidates(field, level.x, level.xSpan), list.xs);
     list.yCount = listAxis(field.yProfile, k, level.h, candidates(field, level.y, level.ySpan), list.ys);
     if (list.xCount == 0 || list.yCount == 0) return false;  // this level has no corner at all
-    countBelow(list.xs, list.xCount, k, list.xBelow);
-    countBelow(list.ys, list.yCount, k, list.yBelow);
+    list.counted = false;
     // Candidates overlapping a pre-placed block never come free.
     const std::int32_t free = list.xCount * list.yCount - countTaken(field, list, fixedX, fixedY, fixedCount);
     if (free == 0) return false;

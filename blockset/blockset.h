@@ -181,10 +181,10 @@ struct LevelCandidates {
 // cell per candidate, column by column, each level's cells after those of
 // the level before), and what a failure hands up to the level it goes back
 // to.
-// The cuts of lib/placement_cuts.h the program uses: from 64 candidates tried
-// on, the memory, the strip bound and the box bound at every level; the
-// complete test about each further candidate of a level that has tried
-// 3000 below it.
+// The cuts of lib/placement_cuts.h the program uses: once 64 candidates have
+// failed, the memory, the strip bound and the box bound at every level; the
+// complete test about each further candidate of a level that has tried 3000
+// below it.
 inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 4};
 
 struct SearchState {
@@ -197,6 +197,7 @@ struct SearchState {
   // asked), the corner of every level of the path for them, and how far the
   // path agrees with the complete test's last witness.
   std::int64_t steps = 0;
+  std::int64_t failures = 0;  // candidates tried that failed
   lib::CutSettings settings = programCuts;
   bool cutsReady = false;
   lib::PlacementCuts cuts;

@@ -85,6 +85,7 @@ bool listCandidates(const Field& field, SearchState& state) {
   state.backTo = 0;
   makeEmpty(state.handedUp);
   state.steps = 0;
+  state.failures = 0;
   state.cutsReady = false;
   state.knownDepth = 0;
   return everyLevelHasOne;
@@ -134,7 +135,8 @@ Outcome failFor(SearchState& state, const lib::LevelMask& reasons) {
 // whether the levels from d on may still all be placed.
 bool boundsHold(const Field& field, SearchState& state, std::uint8_t d, lib::LevelMask& reasons) {
   const unsigned switches = state.settings.switches;
-  if (state.steps < state.settings.stripsAfter || (switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory)) == 0) {
+  if (state.failures < state.settings.boundsAfter ||
+      (switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory)) == 0) {
     return true;
   }
   lib::PlacementCuts& cuts = readyCuts(field, state);
@@ -281,6 +283,7 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
       giveBack(field, state, d);
       record.x = 0;
       record.y = 0;
+      ++state.failures;
       if (emptied != 0) {
         // Some lower level had no candidate left: whoever else took its
         // candidates shares the blame.

@@ -138,7 +138,7 @@ void markCrossings(PlacementCuts& cuts, CutCorner c, std::int32_t step) {
       touched.words[1] |= members.words[1];
     }
     if (step > 0) {
-      const Bits128 ruled = rangeBits(along - k + 1, along + k - 1);
+      const Bits128& ruled = cuts.ruled[along];
       forEachLevel(touched, [&](std::int32_t e) { cuts.blockedStarts[axis][e] = cuts.blockedStarts[axis][e] | ruled; });
     } else {
       forEachLevel(touched, [&](std::int32_t e) { cuts.blockedStale[axis][e] = true; });
@@ -177,7 +177,7 @@ LevelMask shortestReasons(const PlacementCuts& cuts, bool rows, const LevelMask&
   for (std::int32_t s = 0; s < cuts.standingCount; ++s) {
     const CutCorner c = cuts.standing[s];
     const std::int32_t across = rows ? c.y : c.x;
-    const Bits128 ruled = rangeBits((rows ? c.x : c.y) - k + 1, (rows ? c.x : c.y) + k - 1);
+    const Bits128& ruled = cuts.ruled[rows ? c.x : c.y];
     bool rules = false;
     forEachLevel(here, [&](std::int32_t e) {
       const CutLevel& level = cuts.levels[e];
@@ -278,6 +278,7 @@ void prepareCuts(PlacementCuts& cuts) {
     cuts.blockedStarts[0][d] = cuts.blockedStarts[1][d] = Bits128{};
     cuts.blockedStale[0][d] = cuts.blockedStale[1][d] = false;
   }
+  for (std::int32_t c = 0; c < n; ++c) cuts.ruled[c] = rangeBits(c - k + 1, c + k - 1);
   cuts.depthsFrom[cuts.levelCount + 1] = LevelMask{};
   for (std::int32_t d = cuts.levelCount; d >= 1; --d) {
     cuts.depthsFrom[d] = cuts.depthsFrom[d + 1];
@@ -344,7 +345,7 @@ bool crossedLinesHold(PlacementCuts& cuts, const LevelMask& remaining, CutCorner
     const std::int32_t along = rows ? c.x : c.y;
     const std::int32_t end = std::min(across + k - 1, cuts.n - 1);
     Bits128 lines = rangeBits(across, end);
-    const Bits128 ruled = rangeBits(along - k + 1, along + k - 1);
+    const Bits128& ruled = cuts.ruled[along];
     LevelMask touched;
     for (std::int32_t line = across; line <= end; ++line) touched = touched | (rows ? cuts.rowMembers[line] : cuts.columnMembers[line]);
     forEachLevel(intersect(touched, remaining), [&](std::int32_t e) {

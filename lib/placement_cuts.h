@@ -27,9 +27,9 @@ namespace lib {
 
 inline constexpr int cutMaxLevels = 100;
 inline constexpr int cutMaxSide = 100;  // N
-// A row of the complete test's grid, with room to add to eight cells at once
-// up to cell 99 + 7.
-inline constexpr int cutGridStride = cutMaxSide + 12;
+// A row of the complete test's grid, with room to add to 24 cells at once
+// from any corner up to 99 (three 64-bit words).
+inline constexpr int cutGridStride = cutMaxSide + 24;
 
 // A set of depths 0..127, one bit each.
 struct LevelMask {
@@ -63,8 +63,9 @@ struct RememberedFailure {
   CutCorner corners[memoryMembers]{};
 };
 
-// When the cuts come in: a search asks the strip bound at every node once it
-// has tried stripsAfter candidates in all, and the complete test about each
+// When the cuts come in: a search asks the memory and the two bounds at
+// every node once boundsAfter of its candidates have failed (a search that
+// goes straight down never asks them), and the complete test about each
 // further child of a node once it has tried askAfter candidates below that
 // node. A question may try questionSteps candidates, and as many more as
 // keep all questions together within one candidate for every questionShare
@@ -72,7 +73,7 @@ struct RememberedFailure {
 // search they serve; one that runs out answers "unknown" and cuts nothing.
 struct CutSettings {
   unsigned switches = allCuts;
-  std::int64_t stripsAfter = 0;
+  std::int64_t boundsAfter = 0;
   std::int64_t askAfter = 0;
   std::int64_t questionSteps = 1000;
   std::int64_t questionShare = 1;
@@ -126,6 +127,9 @@ struct PlacementCuts {
   // every corner c, the K positions c..c+K-1 a block there covers.
   Bits128 residues[10]{};
   Bits128 spans[cutMaxSide]{};
+  // For every corner c, the corners c-K+1..c+K-1 whose blocks overlap a
+  // block at c on that axis.
+  Bits128 ruled[cutMaxSide]{};
 
   // The blocks that stand for the strip bound: the fixed ones, then the
   // path's depths 1..stripDepth, then those of the complete test.

@@ -59,17 +59,19 @@ void addToGrid(PlacementCuts& cuts, CutCorner c, std::int32_t step) {
   const std::int32_t xLo = std::max(0, c.x - k + 1);
   const std::int32_t xHi = std::min(c.x + k - 1, cuts.n - 1);
   const std::int32_t yLo = std::max(0, c.y - k + 1);
-  const std::int32_t width = std::min(c.y + k - 1, cuts.n - 1) - yLo + 1;
+  const std::int32_t width = std::min(c.y + k - 1, cuts.n - 1) - yLo + 1;  // at most 19
+  // Ones in the first width bytes of three words.
+  std::uint64_t ones[3] = {0, 0, 0};
+  for (std::int32_t w = 0; w < 3; ++w) {
+    const std::int32_t part = std::clamp(width - 8 * w, 0, 8);
+    ones[w] = part == 8 ? 0x0101010101010101ull : (std::uint64_t{1} << (8 * part)) / 255;
+  }
   for (std::int32_t x = xLo; x <= xHi; ++x) {
     std::uint8_t* cell = cuts.grid[x] + yLo;
-    for (std::int32_t done = 0; done < width; done += 8, cell += 8) {
-      const std::int32_t part = std::min(8, width - done);
-      const std::uint64_t ones = part == 8 ? 0x0101010101010101ull : (std::uint64_t{1} << (8 * part)) / 255;
-      std::uint64_t word;
-      std::memcpy(&word, cell, 8);
-      word = step > 0 ? word + ones : word - ones;
-      std::memcpy(cell, &word, 8);
-    }
+    std::uint64_t words[3];
+    std::memcpy(words, cell, sizeof words);
+    for (std::int32_t w = 0; w < 3; ++w) words[w] = step > 0 ? words[w] + ones[w] : words[w] - ones[w];
+    std::memcpy(cell, words, sizeof words);
   }
 }
 
