@@ -8,7 +8,10 @@
 // still to be placed, the count of its candidates that are still free, takes
 // a block back at once when it leaves some later level with none (forward
 // checking), and on a failure jumps straight back to the deepest level that
-// is part of its reason (conflict-directed backjumping).
+// is part of its reason (conflict-directed backjumping). Once it has run
+// long it also asks the cuts of lib/placement_cuts.h (memory of failed
+// sub-placements, strip and box bounds, the complete test), each a failure
+// with its own reasons; blockrun/README.md tells when and why.
 
 #include <algorithm>
 #include <bit>
@@ -130,6 +133,8 @@ struct SearchState {
   lib::PlacementCuts cuts;
   lib::CutCorner path[tableSize];
   std::int32_t knownDepth;           // path depths 1..knownDepth lie on the test's witness
+  std::int64_t chosenAt[tableSize];  // steps when the path's corner of depth d was chosen
+  std::int64_t askAt[tableSize];     // steps below it after which the complete test is asked about it
 };
 
 std::int32_t listAxis(const std::int32_t* profile, std::int32_t k, std::int32_t h, Range range,
@@ -285,6 +290,8 @@ void remember(SearchState& state, const lib::LevelMask& reasons) {
 void choose(SearchState& state, std::int32_t d, std::int32_t cx, std::int32_t cy) {
   const lib::CutCorner c{static_cast<std::uint8_t>(cx), static_cast<std::uint8_t>(cy)};
   state.path[d] = c;
+  state.chosenAt[d] = state.steps;
+  state.askAt[d] = state.settings.askTopAfter;
   state.knownDepth = std::min(state.knownDepth, d - 1);
   if (state.knownDepth == d - 1 && state.cutsReady && lib::witnessPutsAt(state.cuts, d, c)) state.knownDepth = d;
 }
@@ -339,6 +346,27 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
       return jumpFor(state, depthsOf(reasons));
     }
   }
+  if ((settings.switches & lib::cutOracle) != 0) {
+    // The highest corner of the path not known to lead to a complete
+    // placement, once the search has run long below it: asked about, it
+    // fails as a whole when nothing lies below it.
+    const std::int32_t u = state.knownDepth + 1;
+    if (u < d && state.steps - state.chosenAt[u] > state.askAt[u]) {
+      lib::LevelMask reasons;
+      const lib::Completion below = askBelow(field, state, u, d - 1, reasons);
+      if (below == lib::Completion::none) {
+        remember(state, reasons);
+        DepthSet set = depthsOf(reasons);
+        removeDepth(set, u);
+        mergeSet(state.conflicts[u], set);
+        level.x = anchorX;
+        level.y = anchorY;
+        return u;  // that corner of depth u fails; the depths between give way
+      }
+      if (below == lib::Completion::unknown) state.askAt[u] = 2 * (state.steps - state.chosenAt[u]);
+    }
+  }
+
   for (std::int32_t xi = 0; xi < list.xCount; ++xi) {
     const std::int32_t cx = list.xs[xi];
     for (std::int32_t yi = 0; yi < list.yCount; ++yi) {

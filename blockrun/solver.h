@@ -112,13 +112,15 @@ bool searchLevels(Field& field, std::int32_t j);
 // own corners took the others, and the reasons handed up from below.
 //
 // Once it has run long it also asks the cuts of lib/placement_cuts.h: the
-// strip bound at every node, and below a node that has run long the complete
-// test about each further child; both pass over only what holds no complete
-// placement. settings chooses which and when; the program's own are
-// programCuts.
+// memory of failed sub-placements and the strip and box bounds at every
+// node, and below a node that has run long the complete test about each
+// further child; each passes over only what holds no complete placement.
+// settings chooses which and when; the program's own are programCuts: the
+// bounds once 64 candidates have failed, the complete test below a node
+// that has tried 3000, questions within a quarter of the search's work.
 bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& settings);
 
-inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 4};
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 4, 10000};
 
 // Checks that the placed blocks show exactly both profiles.
 Verdict verifyPlacement(Field& field);

@@ -184,8 +184,9 @@ struct LevelCandidates {
 // The cuts of lib/placement_cuts.h the program uses: once 64 candidates have
 // failed, the memory, the strip bound and the box bound at every level; the
 // complete test about each further candidate of a level that has tried 3000
-// below it.
-inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 4};
+// below it, and about the highest corner of the path not known to lead to a
+// placement once 10000 were tried below it.
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 4, 10000};
 
 struct SearchState {
   std::array<LevelCandidates, maxLevels + 1> candidates;
@@ -203,6 +204,10 @@ struct SearchState {
   lib::PlacementCuts cuts;
   std::array<lib::CutCorner, maxLevels + 2> path{};
   std::uint8_t knownDepth = 0;
+  // For every level of the path: the steps when its corner was chosen, and
+  // the steps below it after which the complete test is asked about it.
+  std::array<std::int64_t, maxLevels + 2> chosenAt{};
+  std::array<std::int64_t, maxLevels + 2> askAt{};
 };
 
 // Tries the candidates of level d in order, going on with level d + 1 at

@@ -250,6 +250,20 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
   {
     lib::LevelMask reasons;
     if (!boundsHold(field, state, d, reasons)) return failFor(state, reasons);
+    // The highest corner of the path not known to lead to a complete
+    // placement, once the search has run long below it: asked about, it
+    // fails as a whole when nothing lies below it.
+    const std::uint8_t u = next(state.knownDepth);
+    if ((state.settings.switches & lib::cutOracle) != 0 && u < d && state.steps - state.chosenAt[u] > state.askAt[u]) {
+      if (nothingBelow(field, state, u, reasons)) {
+        HeightSet others = heightSetOf(reasons);
+        exclude(others, u);
+        state.backTo = u;  // that corner of level u fails; the levels between give way
+        state.handedUp = others;
+        return files::goOn;
+      }
+      if (state.knownDepth < u) state.askAt[u] = 2 * (state.steps - state.chosenAt[u]);
+    }
   }
   const std::int64_t entrySteps = state.steps;
   const lib::CutSettings& settings = state.settings;
@@ -266,6 +280,8 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
       record.y = mine.rows[r];
       const lib::CutCorner corner{record.x, record.y};
       state.path[d] = corner;
+      state.chosenAt[d] = state.steps;
+      state.askAt[d] = settings.askTopAfter;
       state.knownDepth = std::min<std::uint8_t>(state.knownDepth, static_cast<std::uint8_t>(d - 1));
       if (state.knownDepth == d - 1 && state.cutsReady && lib::witnessPutsAt(state.cuts, d, corner)) state.knownDepth = d;
       const std::uint8_t emptied = takeCandidates(field, state, d);

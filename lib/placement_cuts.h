@@ -77,6 +77,10 @@ struct CutSettings {
   std::int64_t askAfter = 0;
   std::int64_t questionSteps = 1000;
   std::int64_t questionShare = 1;
+  // The highest corner of the path not known to lead to a complete
+  // placement is asked about once askTopAfter candidates were tried below it
+  // (twice as many again after an "unknown").
+  std::int64_t askTopAfter = 0;
 };
 
 // 128 bits: positions 0..127 of a line, or a set of depths.
