@@ -72,7 +72,7 @@ inline constexpr int belowSize = maxFieldSize + 2 * maxBlockSize;
 // The search places the levels that are not pre-placed one per depth, the
 // tallest at depth 1. A set of depths 1..100, one bit each.
 struct DepthSet {
-  std::uint32_t words[4];
+  std::uint32_t words[4]{};
 };
 
 void clearSet(DepthSet& set) {
@@ -100,41 +100,41 @@ std::int32_t deepestDepth(const DepthSet& set) {
 // ascending. Its candidates are every pair, x ascending and y ascending
 // within x: the order in which the search tries them.
 struct CandidateList {
-  std::int32_t xCount;
-  std::int32_t yCount;
-  std::int32_t xs[maxFieldSize];
-  std::int32_t ys[maxFieldSize];
+  std::int32_t xCount{};
+  std::int32_t yCount{};
+  std::int32_t xs[maxFieldSize]{};
+  std::int32_t ys[maxFieldSize]{};
   // For every column (row) c, from -K + 1 on (index c + K - 1), how many
   // candidate columns (rows) lie below c: the candidates a block reaches are
   // a range of each list, found at once. Filled in when first needed
   // (counted): most lists of an easy task never are.
-  bool counted;
-  std::int32_t xBelow[belowSize];
-  std::int32_t yBelow[belowSize];
+  bool counted{};
+  std::int32_t xBelow[belowSize]{};
+  std::int32_t yBelow[belowSize]{};
 };
 
 // Forward checking and conflict-directed backjumping over the depths.
 struct SearchState {
-  std::int32_t depthCount;
-  std::int32_t slotAt[tableSize];     // level slot placed at depth d (1..depthCount)
-  CandidateList lists[tableSize];     // by depth
-  std::int32_t freeCount[tableSize];  // candidates of depth d that no placed block overlaps
+  std::int32_t depthCount{};
+  std::int32_t slotAt[tableSize]{};     // level slot placed at depth d (1..depthCount)
+  CandidateList lists[tableSize]{};     // by depth
+  std::int32_t freeCount[tableSize]{};  // candidates of depth d that no placed block overlaps
   // [d][e]: the candidates of depth e that the block placed at depth d was
   // the first to overlap; meaningful for e > d while d holds a block.
-  std::int32_t taken[tableSize][tableSize];
-  DepthSet takers[tableSize];         // the depths e with taken[e][d] > 0
-  DepthSet conflicts[tableSize];      // why candidates of depth d failed, beyond takers
-  std::int64_t steps;                 // candidates tried
-  std::int64_t failures;              // candidates tried that failed
+  std::int32_t taken[tableSize][tableSize]{};
+  DepthSet takers[tableSize]{};         // the depths e with taken[e][d] > 0
+  DepthSet conflicts[tableSize]{};      // why candidates of depth d failed, beyond takers
+  std::int64_t steps{};                 // candidates tried
+  std::int64_t failures{};              // candidates tried that failed
   // The cuts of lib/placement_cuts.h, set up the first time one is asked,
   // and the corner of every depth of the path for them.
-  lib::CutSettings settings;
-  bool cutsReady;
-  lib::PlacementCuts cuts;
-  lib::CutCorner path[tableSize];
-  std::int32_t knownDepth;           // path depths 1..knownDepth lie on the test's witness
-  std::int64_t chosenAt[tableSize];  // steps when the path's corner of depth d was chosen
-  std::int64_t askAt[tableSize];     // steps below it after which the complete test is asked about it
+  lib::CutSettings settings{0, 0, 0, 0, 0};
+  bool cutsReady{};
+  lib::PlacementCuts cuts{};
+  lib::CutCorner path[tableSize]{};
+  std::int32_t knownDepth{};            // path depths 1..knownDepth lie on the test's witness
+  std::int64_t chosenAt[tableSize]{};   // steps when the path's corner of depth d was chosen
+  std::int64_t askAt[tableSize]{};      // steps below it after which the complete test is asked about it
 };
 
 std::int32_t listAxis(const std::int32_t* profile, std::int32_t k, std::int32_t h, Range range,
@@ -297,11 +297,17 @@ void choose(SearchState& state, std::int32_t d, std::int32_t cx, std::int32_t cy
 }
 
 // Asks the complete test whether depths u+1.. can all be placed below the
-// path's corners of depths 1..u; the path holds depths 1..live.
+// path's corners of depths 1..u, within budget candidates; the path holds
+// depths 1..live. A failure remembered for that path answers at once.
 lib::Completion askBelow(const Field& field, SearchState& state, std::int32_t u, std::int32_t live,
-                         lib::LevelMask& reasons) {
+                         std::int64_t budget, lib::LevelMask& reasons) {
   lib::PlacementCuts& cuts = readyCuts(field, state);
-  const lib::Completion below = lib::anyCompletion(cuts, u + 1, state.path, state.steps, reasons);
+  if ((state.settings.switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, u + 1, state.path, reasons)) {
+    return lib::Completion::none;
+  }
+  lib::LevelMask takers[tableSize];
+  for (std::int32_t e = u + 1; e <= state.depthCount; ++e) takers[e] = maskOf(state.takers[e]);
+  const lib::Completion below = lib::anyCompletion(cuts, u + 1, state.path, takers, budget, reasons);
   if (below == lib::Completion::some) state.knownDepth = lib::witnessAgreement(cuts, state.path, live);
   return below;
 }
@@ -351,9 +357,10 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
     // placement, once the search has run long below it: asked about, it
     // fails as a whole when nothing lies below it.
     const std::int32_t u = state.knownDepth + 1;
-    if (u < d && state.steps - state.chosenAt[u] > state.askAt[u]) {
+    const std::int64_t belowU = state.steps - state.chosenAt[u];
+    if (u < d && belowU > state.askAt[u]) {
       lib::LevelMask reasons;
-      const lib::Completion below = askBelow(field, state, u, d - 1, reasons);
+      const lib::Completion below = askBelow(field, state, u, d - 1, std::max(settings.questionSteps, belowU), reasons);
       if (below == lib::Completion::none) {
         remember(state, reasons);
         DepthSet set = depthsOf(reasons);
@@ -363,7 +370,7 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
         level.y = anchorY;
         return u;  // that corner of depth u fails; the depths between give way
       }
-      if (below == lib::Completion::unknown) state.askAt[u] = 2 * (state.steps - state.chosenAt[u]);
+      if (below == lib::Completion::unknown) state.askAt[u] = 2 * belowU;
     }
   }
 
@@ -396,7 +403,7 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
           d < state.depthCount && state.knownDepth < d) {
         // This node has run long: each further corner is asked about first.
         lib::LevelMask reasons;
-        if (askBelow(field, state, d, d, reasons) == lib::Completion::none) {
+        if (askBelow(field, state, d, d, settings.questionSteps, reasons) == lib::Completion::none) {
           remember(state, reasons);
           undoChecks(state, d, state.depthCount);
           DepthSet set = depthsOf(reasons);
@@ -524,8 +531,9 @@ bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& setti
     }
   }
 
-  // About 340 KiB of tables: static, set afresh by every search.
-  static SearchState state;
+  // About 420 KiB of tables: one static, zero before the program starts, set
+  // afresh by every search.
+  static constinit SearchState state;
   state.depthCount = 0;
   state.steps = 0;
   state.failures = 0;

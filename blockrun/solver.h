@@ -116,11 +116,13 @@ bool searchLevels(Field& field, std::int32_t j);
 // node, and below a node that has run long the complete test about each
 // further child; each passes over only what holds no complete placement.
 // settings chooses which and when; the program's own are programCuts: the
-// bounds once 64 candidates have failed, the complete test below a node
-// that has tried 3000, questions within a quarter of the search's work.
+// bounds once 64 candidates have failed; the complete test about each child
+// of a node that has tried 3000 (1000 candidates a question), and about the
+// highest corner not known to lead to a placement once 3000 were tried
+// below it.
 bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& settings);
 
-inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 4, 10000};
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000};
 
 // Checks that the placed blocks show exactly both profiles.
 Verdict verifyPlacement(Field& field);

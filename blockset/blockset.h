@@ -184,22 +184,23 @@ struct LevelCandidates {
 // The cuts of lib/placement_cuts.h the program uses: once 64 candidates have
 // failed, the memory, the strip bound and the box bound at every level; the
 // complete test about each further candidate of a level that has tried 3000
-// below it, and about the highest corner of the path not known to lead to a
-// placement once 10000 were tried below it.
-inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 4, 10000};
+// below it (1000 candidates a question), and about the highest corner of the
+// path not known to lead to a placement once 3000 were tried below it.
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000};
 
 struct SearchState {
   std::array<LevelCandidates, maxLevels + 1> candidates;
   std::array<std::uint8_t, maxLevels * cornerCells> takenBy{};
   std::uint8_t backTo = 0;  // the level a failure goes back to, 0 for none
   HeightSet handedUp;       // the levels to blame for it, besides backTo
-  // Candidates tried, and the cuts: which and when (set before the search;
-  // the tests choose others), their state (set up the first time one is
+  // Candidates tried, and the cuts: which and when (set before the search:
+  // run() sets programCuts, the tests choose others; all zero, as the state
+  // starts, is no cut at all), their state (set up the first time one is
   // asked), the corner of every level of the path for them, and how far the
   // path agrees with the complete test's last witness.
   std::int64_t steps = 0;
   std::int64_t failures = 0;  // candidates tried that failed
-  lib::CutSettings settings = programCuts;
+  lib::CutSettings settings{0, 0, 0, 0, 0};
   bool cutsReady = false;
   lib::PlacementCuts cuts;
   std::array<lib::CutCorner, maxLevels + 2> path{};

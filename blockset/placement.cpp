@@ -149,11 +149,18 @@ bool boundsHold(const Field& field, SearchState& state, std::uint8_t d, lib::Lev
   return true;
 }
 
-// Whether the complete test finds no placement of the levels below d with
+// Whether the complete test, within budget candidates (or a failure
+// remembered for the path), finds no placement of the levels below d with
 // the path's corners of levels 1..d; reasons then says why.
-bool nothingBelow(const Field& field, SearchState& state, std::uint8_t d, lib::LevelMask& reasons) {
+bool nothingBelow(const Field& field, SearchState& state, std::uint8_t d, std::int64_t budget,
+                  lib::LevelMask& reasons) {
   lib::PlacementCuts& cuts = readyCuts(field, state);
-  const lib::Completion below = lib::anyCompletion(cuts, d + 1, state.path.data(), state.steps, reasons);
+  if ((state.settings.switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, d + 1, state.path.data(), reasons)) {
+    return true;
+  }
+  lib::LevelMask takers[maxLevels + 1];
+  for (int e = d + 1; e <= field.levelCount; ++e) takers[e] = maskOf(state.candidates[e].takers);
+  const lib::Completion below = lib::anyCompletion(cuts, d + 1, state.path.data(), takers, budget, reasons);
   if (below == lib::Completion::some) {
     state.knownDepth = static_cast<std::uint8_t>(lib::witnessAgreement(cuts, state.path.data(), d));
   }
@@ -254,15 +261,16 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
     // placement, once the search has run long below it: asked about, it
     // fails as a whole when nothing lies below it.
     const std::uint8_t u = next(state.knownDepth);
-    if ((state.settings.switches & lib::cutOracle) != 0 && u < d && state.steps - state.chosenAt[u] > state.askAt[u]) {
-      if (nothingBelow(field, state, u, reasons)) {
+    const std::int64_t belowU = state.steps - state.chosenAt[u];
+    if ((state.settings.switches & lib::cutOracle) != 0 && u < d && belowU > state.askAt[u]) {
+      if (nothingBelow(field, state, u, std::max(state.settings.questionSteps, belowU), reasons)) {
         HeightSet others = heightSetOf(reasons);
         exclude(others, u);
         state.backTo = u;  // that corner of level u fails; the levels between give way
         state.handedUp = others;
         return files::goOn;
       }
-      if (state.knownDepth < u) state.askAt[u] = 2 * (state.steps - state.chosenAt[u]);
+      if (state.knownDepth < u) state.askAt[u] = 2 * belowU;
     }
   }
   const std::int64_t entrySteps = state.steps;
@@ -291,7 +299,7 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
           d < field.levelCount && state.knownDepth < d) {
         // This level has run long: each further candidate is asked about
         // first.
-        refuted = nothingBelow(field, state, d, reasons);
+        refuted = nothingBelow(field, state, d, settings.questionSteps, reasons);
       }
       if (emptied == 0 && !refuted) {
         if (auto o = placeLevel(files, field, state, next(d)); o.ended()) return o;

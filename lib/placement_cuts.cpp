@@ -284,6 +284,11 @@ void prepareCuts(PlacementCuts& cuts) {
     cuts.depthsFrom[d] = cuts.depthsFrom[d + 1];
     addLevel(cuts.depthsFrom[d], d);
   }
+  cuts.depthsBefore[1] = LevelMask{};
+  for (std::int32_t d = 2; d <= cuts.levelCount + 1; ++d) {
+    cuts.depthsBefore[d] = cuts.depthsBefore[d - 1];
+    addLevel(cuts.depthsBefore[d], d - 1);
+  }
   for (std::int32_t line = 0; line < n; ++line) cuts.rowCorners[line] = cuts.columnCorners[line] = Bits128{};
   cuts.standingCount = 0;
   cuts.stripDepth = 0;

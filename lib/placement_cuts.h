@@ -65,21 +65,20 @@ struct RememberedFailure {
 
 // When the cuts come in: a search asks the memory and the two bounds at
 // every node once boundsAfter of its candidates have failed (a search that
-// goes straight down never asks them), and the complete test about each
+// goes straight down never asks them). It asks the complete test about each
 // further child of a node once it has tried askAfter candidates below that
-// node. A question may try questionSteps candidates, and as many more as
-// keep all questions together within one candidate for every questionShare
-// the search has tried, so the questions never cost much more than the
-// search they serve; one that runs out answers "unknown" and cuts nothing.
+// node, each question within questionSteps candidates; and about the highest
+// corner of the path not known to lead to a complete placement once it has
+// tried askTopAfter candidates below it, the question within as many
+// candidates as the search has tried below that corner (after an "unknown",
+// once that many more are tried). So no question costs more than the search
+// it may spare, and one that runs out of its budget answers "unknown" and
+// cuts nothing.
 struct CutSettings {
   unsigned switches = allCuts;
   std::int64_t boundsAfter = 0;
   std::int64_t askAfter = 0;
   std::int64_t questionSteps = 1000;
-  std::int64_t questionShare = 1;
-  // The highest corner of the path not known to lead to a complete
-  // placement is asked about once askTopAfter candidates were tried below it
-  // (twice as many again after an "unknown").
   std::int64_t askTopAfter = 0;
 };
 
@@ -113,9 +112,10 @@ struct CutLevel {
 enum class Completion : std::uint8_t { none, some, unknown };
 
 // The state of the cuts for one search. Every member starts at zero, so that
-// a static search state holding it is set up before the program starts.
+// a static search state holding it is set up before the program starts (and
+// takes no room in the program file).
 struct PlacementCuts {
-  CutSettings settings{};
+  CutSettings settings{0, 0, 0, 0, 0};
   std::int32_t n{};
   std::int32_t k{};
   std::int32_t levelCount{};
@@ -126,7 +126,8 @@ struct PlacementCuts {
   // The levels every one of whose blocks covers the row (column).
   LevelMask rowMembers[cutMaxSide]{};
   LevelMask columnMembers[cutMaxSide]{};
-  LevelMask depthsFrom[cutMaxLevels + 2]{};  // depths d..levelCount
+  LevelMask depthsFrom[cutMaxLevels + 2]{};    // depths d..levelCount
+  LevelMask depthsBefore[cutMaxLevels + 2]{};  // depths 1..d-1
   // For every residue a mod K, the positions 0..N-1 congruent to a; and for
   // every corner c, the K positions c..c+K-1 a block there covers.
   Bits128 residues[10]{};
@@ -228,13 +229,15 @@ void rememberFailure(PlacementCuts& cuts, const LevelMask& reasons, const CutCor
 bool rememberedFailure(const PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelMask& reasons);
 
 // The complete test: whether depths d..levelCount can all be placed with the
-// path's blocks of depths 1..d-1 standing. searchSteps is what the search
-// has tried in all, for the budget of the question. On none, reasons holds
+// path's blocks of depths 1..d-1 standing. takers[e], for every depth e from
+// d on, holds the depths whose blocks were the first to take a candidate of
+// e (the search's own forward checking knows them; deeper depths than d - 1
+// are passed over). budget is the most candidates the question may try. On none, reasons holds
 // the path depths its refutation rests on; on some, the witness is the path
 // with the placement found below; unknown when the question ran out of its
 // budget.
-Completion anyCompletion(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, std::int64_t searchSteps,
-                         LevelMask& reasons);
+Completion anyCompletion(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, const LevelMask* takers,
+                         std::int64_t budget, LevelMask& reasons);
 
 // Whether there is a witness and it puts depth d at c.
 bool witnessPutsAt(const PlacementCuts& cuts, std::int32_t d, CutCorner c);

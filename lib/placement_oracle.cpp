@@ -97,15 +97,6 @@ void syncGrid(PlacementCuts& cuts, const CutCorner* path, std::int32_t upTo) {
   cuts.gridDepth = upTo;
 }
 
-// Whether a block at c reaches a candidate of the level (perhaps one that
-// another block takes already).
-bool reaches(const PlacementCuts& cuts, const CutLevel& level, CutCorner c) {
-  const std::int32_t k = cuts.k;
-  const std::int32_t xLo = std::max(0, c.x - k + 1);
-  const std::int32_t yLo = std::max(0, c.y - k + 1);
-  return level.xBelow[xLo] < level.xBelow[c.x + k] && level.yBelow[yLo] < level.yBelow[c.y + k];
-}
-
 // The levels of remaining, with the blocks standing as they do and the
 // bounds holding for them, all placed? On none, conflict holds the levels
 // and path depths whose blocks the failure rests on, as in the program's
@@ -209,19 +200,14 @@ void prepareGrid(PlacementCuts& cuts) {
   cuts.gridDepth = 0;
 }
 
-Completion anyCompletion(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, std::int64_t searchSteps,
-                         LevelMask& reasons) {
+Completion anyCompletion(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, const LevelMask* takers,
+                         std::int64_t budget, LevelMask& reasons) {
   const LevelMask& remaining = cuts.depthsFrom[d];
   syncGrid(cuts, path, d - 1);
-  cuts.stepLimit = cuts.steps + cuts.settings.questionSteps +
-                   std::max<std::int64_t>(0, searchSteps / cuts.settings.questionShare - cuts.steps);
-  // Which blocks of the path reach the candidates of which level.
-  forEachLevel(remaining, [&](std::int32_t e) {
-    cuts.takers[e] = LevelMask{};
-    for (std::int32_t p = 1; p < d; ++p) {
-      if (reaches(cuts, cuts.levels[e], path[p])) addLevel(cuts.takers[e], p);
-    }
-  });
+  cuts.stepLimit = cuts.steps + budget;
+  // Which blocks of the path took the candidates of which level: the
+  // search's own first takers, those of depths before d.
+  forEachLevel(remaining, [&](std::int32_t e) { cuts.takers[e] = intersect(takers[e], cuts.depthsBefore[d]); });
   for (std::int32_t p = 1; p < d; ++p) cuts.current[p] = path[p];
   Completion answer = Completion::none;
   reasons = LevelMask{};

@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
     files::TaskFiles taskFiles;
     files::createOutput(taskFiles, "BLOCK.OUT");
     blockset::Field field;
-    state.steps = 0;
-    state.cutsReady = false;
+    state.settings = blockset::programCuts;
     if (!blockset::readLevels(taskFiles, field).ended()) {
       // The search ends with the answer or NO written; its outcome is the
       // exit status 1 the program would end with.

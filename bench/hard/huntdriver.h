@@ -198,13 +198,14 @@ inline int huntMain(int argc, char** argv, const std::string& program, int minN,
     Hunt h(program, solve, std::atof(arg(4, "10").c_str()), arg(5, ""));
     testsupport::SeededRandom rng{seed};
     const auto start = std::chrono::steady_clock::now();
+    const auto running = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds; };
     std::uint64_t index = 0;
-    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+    while (running()) {
       const auto family = static_cast<testsupport::HardFamily>(rng.pick(0, testsupport::hardFamilyCount - 1));
       const std::string name = std::string("climb-") + testsupport::familyName(family);
       testsupport::Task current = testsupport::hardTask(family, seed, index++, sizes);
       std::uint64_t best = h.run(name, current).steps;
-      for (int stale = 0; stale < 300;) {
+      for (int stale = 0; stale < 300 && running();) {
         testsupport::Task next = current;
         testsupport::mutateTask(rng, next);
         const std::uint64_t steps = h.run(name, next).steps;

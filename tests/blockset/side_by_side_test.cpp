@@ -245,13 +245,13 @@ struct CutCase {
 };
 
 const CutCase cutCases[] = {
-    {"no cut", {0, 0, 0, 1000, 1}},
-    {"strips", {lib::cutStrips, 0, 0, 1000, 1}},
-    {"boxes", {lib::cutBoxes, 0, 0, 1000, 1}},
-    {"memory", {lib::cutMemory, 0, 0, 1000, 1}},
-    {"complete test", {lib::cutOracle, 0, 0, 1000, 1}},
-    {"complete test, small budget", {lib::cutOracle, 0, 0, 20, 4}},
-    {"all", {lib::allCuts, 0, 0, 1000, 1}},
+    {"no cut", {0, 0, 0, 1000, 0}},
+    {"strips", {lib::cutStrips, 0, 0, 1000, 0}},
+    {"boxes", {lib::cutBoxes, 0, 0, 1000, 0}},
+    {"memory", {lib::cutMemory, 0, 0, 1000, 0}},
+    {"complete test", {lib::cutOracle, 0, 0, 1000, 0}},
+    {"complete test, small budget", {lib::cutOracle, 0, 0, 20, 0}},
+    {"all", {lib::allCuts, 0, 0, 1000, 0}},
 };
 
 TEST_F(BlocksetSideBySide, EachCutAloneAndAllTogether) {
