@@ -119,24 +119,40 @@ Bits128 dilate(Bits128 bits, std::int32_t radius) {
   return bits;
 }
 
+// A block at c seen along rows (axis 0) or columns (axis 1): the first and
+// the last line it crosses, and its corner along those lines.
+struct Crossing {
+  bool rows;
+  std::int32_t across, end, along;
+};
+
+Crossing crossingOf(const PlacementCuts& cuts, CutCorner c, std::int32_t axis) {
+  const bool rows = axis == 0;
+  const std::int32_t across = rows ? c.y : c.x;
+  return {rows, across, std::min(across + cuts.k - 1, cuts.n - 1), rows ? c.x : c.y};
+}
+
+// The levels that cover one of the rows (columns when rows is false) from
+// across to end.
+LevelMask membersAcross(const PlacementCuts& cuts, bool rows, std::int32_t across, std::int32_t end) {
+  LevelMask members;
+  for (std::int32_t line = across; line <= end; ++line) {
+    members = members | (rows ? cuts.rowMembers[line] : cuts.columnMembers[line]);
+  }
+  return members;
+}
+
 // Adds (step +1) or takes away the corner of a block at c in every row and
 // column it crosses, and with it the starts it rules out for the levels
 // whose covered lines it crosses.
 void markCrossings(PlacementCuts& cuts, CutCorner c, std::int32_t step) {
-  const std::int32_t k = cuts.k;
   for (std::int32_t axis = 0; axis < 2; ++axis) {
-    const bool rows = axis == 0;
-    const std::int32_t across = rows ? c.y : c.x;
-    const std::int32_t along = rows ? c.x : c.y;
-    const std::int32_t end = std::min(across + k - 1, cuts.n - 1);
-    LevelMask touched;
+    const auto [rows, across, end, along] = crossingOf(cuts, c, axis);
     for (std::int32_t line = across; line <= end; ++line) {
       Bits128& corners = rows ? cuts.rowCorners[line] : cuts.columnCorners[line];
       if (step > 0) setBit(corners, along); else clearBit(corners, along);
-      const LevelMask& members = rows ? cuts.rowMembers[line] : cuts.columnMembers[line];
-      touched.words[0] |= members.words[0];
-      touched.words[1] |= members.words[1];
     }
+    const LevelMask touched = membersAcross(cuts, rows, across, end);
     if (step > 0) {
       const Bits128& ruled = cuts.ruled[along];
       forEachLevel(touched, [&](std::int32_t e) { cuts.blockedStarts[axis][e] = cuts.blockedStarts[axis][e] | ruled; });
@@ -343,17 +359,12 @@ bool crossedLinesHold(PlacementCuts& cuts, const LevelMask& remaining, CutCorner
   // crosses) or where a level's ruled-out starts grew: the lines covered by
   // a level whose covered lines c crosses and one of whose starts c rules
   // out.
-  const std::int32_t k = cuts.k;
   for (std::int32_t axis = 0; axis < 2; ++axis) {
-    const bool rows = axis == 0;
-    const std::int32_t across = rows ? c.y : c.x;
-    const std::int32_t along = rows ? c.x : c.y;
-    const std::int32_t end = std::min(across + k - 1, cuts.n - 1);
-    Bits128 lines = rangeBits(across, end);
-    const Bits128& ruled = cuts.ruled[along];
-    LevelMask touched;
-    for (std::int32_t line = across; line <= end; ++line) touched = touched | (rows ? cuts.rowMembers[line] : cuts.columnMembers[line]);
-    forEachLevel(intersect(touched, remaining), [&](std::int32_t e) {
+    const Crossing crossing = crossingOf(cuts, c, axis);
+    const bool rows = crossing.rows;
+    Bits128 lines = rangeBits(crossing.across, crossing.end);
+    const Bits128& ruled = cuts.ruled[crossing.along];
+    forEachLevel(intersect(membersAcross(cuts, rows, crossing.across, crossing.end), remaining), [&](std::int32_t e) {
       const CutLevel& level = cuts.levels[e];
       if (!(ruled & (rows ? level.xBits : level.yBits)).empty()) lines = lines | (rows ? level.rowLines : level.columnLines);
     });

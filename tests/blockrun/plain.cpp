@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/blockrun/literal.h"
+#include "tests/support/plainbounds.h"
 
 namespace blockrunplain {
 
@@ -15,9 +16,7 @@ using blockrun::Field;
 using blockrun::LevelInfo;
 using blockrun::Verdict;
 
-struct Corner {
-  std::int32_t x, y;
-};
+using Corner = testsupport::PlainCorner;
 
 struct Plain {
   blockrunliteral::Budget budget;
@@ -29,26 +28,9 @@ bool isPrePlaced(const Field& field, std::int32_t j) {
   return field.levelTable[j].xSpan == field.k && field.levelTable[j].ySpan == field.k;
 }
 
-// The most pairwise disjoint intervals of length k with starts among those
-// marked (earliest start first).
-int disjointIntervals(const std::vector<bool>& starts, int k) {
-  int count = 0;
-  for (int s = 0; s < static_cast<int>(starts.size());) {
-    if (starts[s]) {
-      ++count;
-      s += k;
-    } else {
-      ++s;
-    }
-  }
-  return count;
-}
-
 // Slots j..1 (those not pre-placed) against the standing blocks: false when
 // forward checking or one of the bounds rules them out.
 bool levelsBelowMayFit(const Plain& search, const Field& field, std::int32_t j) {
-  const int n = field.n;
-  const int k = field.k;
   std::vector<std::vector<Corner>> free;
   for (std::int32_t slot = j; slot >= 1; --slot) {
     if (isPrePlaced(field, slot)) continue;
@@ -59,49 +41,7 @@ bool levelsBelowMayFit(const Plain& search, const Field& field, std::int32_t j) 
     if (mine.empty()) return false;
     free.push_back(std::move(mine));
   }
-  for (int axis = 0; axis < 2; ++axis) {
-    for (int line = 0; line < n; ++line) {
-      int count = 0;
-      std::vector<bool> starts(static_cast<std::size_t>(n), false);
-      for (const std::vector<Corner>& level : free) {
-        const bool across = std::all_of(level.begin(), level.end(), [&](Corner c) {
-          const int at = axis == 0 ? c.y : c.x;
-          return at <= line && line < at + k;
-        });
-        if (!across) continue;
-        ++count;
-        for (const Corner c : level) starts[static_cast<std::size_t>(axis == 0 ? c.x : c.y)] = true;
-      }
-      if (count >= 2 && disjointIntervals(starts, k) < count) return false;
-    }
-  }
-  std::vector<bool> columns(static_cast<std::size_t>(n), false);
-  std::vector<bool> rows(static_cast<std::size_t>(n), false);
-  for (const std::vector<Corner>& level : free) {
-    for (const Corner c : level) {
-      for (int i = 0; i < k; ++i) {
-        columns[static_cast<std::size_t>(c.x + i)] = true;
-        rows[static_cast<std::size_t>(c.y + i)] = true;
-      }
-    }
-  }
-  const int levels = static_cast<int>(free.size());
-  for (int a = 0; a < k; ++a) {
-    for (int b = 0; b < k; ++b) {
-      int cells = 0;
-      for (int x = a; x < n; x += k) {
-        for (int y = b; y < n; y += k) {
-          if (!columns[static_cast<std::size_t>(x)] || !rows[static_cast<std::size_t>(y)]) continue;
-          const bool covered = std::any_of(search.standing.begin(), search.standing.end(), [&](Corner p) {
-            return p.x <= x && x < p.x + k && p.y <= y && y < p.y + k;
-          });
-          if (!covered) ++cells;
-        }
-      }
-      if (cells < levels) return false;
-    }
-  }
-  return true;
+  return testsupport::plainBoundsHold(field.n, field.k, free, search.standing);
 }
 
 // The literal search of slots j..1, cut where levelsBelowMayFit says no.

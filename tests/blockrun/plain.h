@@ -8,12 +8,8 @@
 // of the levels still to place directly, so that it checks the solver where
 // the literal search never ends.
 //
-// The bounds: the levels whose free corners all put their block across one
-// row must stand side by side, so their free columns hold as many pairwise
-// disjoint K-wide intervals (the same with rows and columns exchanged); and
-// each block covers one cell of every residue class mod K, so for every
-// class the levels still to place number at most the class cells, not under
-// a standing block, of the columns and rows their free blocks cover.
+// The bounds are those of tests/support/plainbounds.h (side by side, and the
+// residue classes).
 
 #include <cstdint>
 #include <optional>

@@ -26,6 +26,7 @@
 #include "blockrun/files.h"
 #include "tests/blockrun/literal.h"
 #include "tests/blockrun/plain.h"
+#include "tests/support/cutcases.h"
 #include "tests/support/hardtasks.h"
 #include "tests/support/process.h"
 #include "tests/support/tasks.h"
@@ -203,24 +204,6 @@ std::string solveWithJumps(const Profiles& p, const lib::CutSettings& settings) 
   return blockrunliteral::answerBytes(*field, blockrun::verifyPlacement(*field));
 }
 
-// Each cut alone, and all together, asked from the first candidate on (the
-// complete test also with a budget small enough that it gives up).
-struct CutCase {
-  const char* name;
-  lib::CutSettings settings;
-};
-
-const CutCase cutCases[] = {
-    {"the program's", blockrun::programCuts},
-    {"no cut", {0, 0, 0, 1000, 0}},
-    {"strips", {lib::cutStrips, 0, 0, 1000, 0}},
-    {"boxes", {lib::cutBoxes, 0, 0, 1000, 0}},
-    {"memory", {lib::cutMemory, 0, 0, 1000, 0}},
-    {"complete test", {lib::cutOracle, 0, 0, 1000, 0}},
-    {"complete test, small budget", {lib::cutOracle, 0, 0, 20, 0}},
-    {"all", {lib::allCuts, 0, 0, 1000, 0}},
-};
-
 void expectSameBytes(const Profiles& p, std::int64_t trials, Tally& tally, const std::string& label,
                      bool everyCut) {
   const auto literal = blockrunliteral::solve(p.n, p.k, p.x, p.y, trials);
@@ -230,15 +213,16 @@ void expectSameBytes(const Profiles& p, std::int64_t trials, Tally& tally, const
   }
   ++tally.compared;
   ASSERT_EQ(solvePruned(p), *literal) << label << ": " << describe(p);
-  for (const CutCase& cut : cutCases) {
+  ASSERT_EQ(solveWithJumps(p, blockrun::programCuts), *literal) << label << ", jumps alone: " << describe(p);
+  if (!everyCut) return;
+  for (const testsupport::CutCase& cut : testsupport::cutCases) {
     ASSERT_EQ(solveWithJumps(p, cut.settings), *literal) << label << ", jumps alone, cuts " << cut.name << ": "
                                                          << describe(p);
-    if (!everyCut) break;
   }
 }
 
 // Runs count tasks of every family from seed; most must be compared. With
-// everyCut, every task also goes through each entry of cutCases.
+// everyCut, every task also goes through each of testsupport::cutCases.
 void compareMany(unsigned seed, int count, int maxN, std::int64_t trials, bool everyCut = false) {
   std::mt19937 rng(seed);
   Tally tally;
@@ -259,7 +243,9 @@ TEST(BlockrunSideBySide, CounterexampleOfTheSimplerJumpKeepsItsAnswer) {
   const std::string expected = "6\r\n0 6 2\r\n0 0 9\r\n6 1 10\r\n0 3 17\r\n4 5 22\r\n3 1 28\r\n";
   EXPECT_EQ(blockrunliteral::solve(p.n, p.k, p.x, p.y, 1'000'000), expected);
   EXPECT_EQ(solvePruned(p), expected);
-  for (const CutCase& cut : cutCases) EXPECT_EQ(solveWithJumps(p, cut.settings), expected) << cut.name;
+  for (const testsupport::CutCase& cut : testsupport::cutCases) {
+    EXPECT_EQ(solveWithJumps(p, cut.settings), expected) << cut.name;
+  }
 }
 
 TEST(BlockrunSideBySide, SmallFields) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/support/plainbounds.h"
+
 namespace blocksetplain {
 
 namespace {
@@ -11,9 +13,7 @@ namespace {
 using blockset::Field;
 using blocksetliteral::LiteralResult;
 
-struct Corner {
-  int x, y;
-};
+using Corner = testsupport::PlainCorner;
 
 struct Plain {
   long trialsLeft = 0;
@@ -28,79 +28,19 @@ bool isFree(const Plain& search, int k, Corner c) {
   return std::none_of(search.placed.begin(), search.placed.end(), [&](Corner p) { return overlaps(k, p, c); });
 }
 
-// The most pairwise disjoint intervals of length k with starts among those
-// marked (earliest start first).
-int disjointIntervals(const std::vector<bool>& starts, int k) {
-  int count = 0;
-  for (int s = 0; s < static_cast<int>(starts.size());) {
-    if (starts[s]) {
-      ++count;
-      s += k;
-    } else {
-      ++s;
-    }
-  }
-  return count;
-}
-
 // Levels d..levelCount against the placed blocks: false when forward
 // checking or one of the bounds rules them out.
 bool levelsBelowMayFit(const Plain& search, const Field& field, int d) {
-  const int n = field.n;
-  const int k = field.k;
-  std::vector<std::vector<Corner>> free(search.corners.size());
+  std::vector<std::vector<Corner>> free;
   for (int j = d; j <= field.levelCount; ++j) {
+    std::vector<Corner> mine;
     for (const Corner c : search.corners[j]) {
-      if (isFree(search, k, c)) free[j].push_back(c);
+      if (isFree(search, field.k, c)) mine.push_back(c);
     }
-    if (free[j].empty()) return false;
+    if (mine.empty()) return false;
+    free.push_back(std::move(mine));
   }
-  // Side by side across a row (axis 0) or a column (axis 1).
-  for (int axis = 0; axis < 2; ++axis) {
-    for (int line = 0; line < n; ++line) {
-      int count = 0;
-      std::vector<bool> starts(static_cast<std::size_t>(n), false);
-      for (int j = d; j <= field.levelCount; ++j) {
-        const bool across = std::all_of(free[j].begin(), free[j].end(), [&](Corner c) {
-          const int at = axis == 0 ? c.y : c.x;
-          return at <= line && line < at + k;
-        });
-        if (!across) continue;
-        ++count;
-        for (const Corner c : free[j]) starts[axis == 0 ? c.x : c.y] = true;
-      }
-      if (count >= 2 && disjointIntervals(starts, k) < count) return false;
-    }
-  }
-  // One cell of each residue class per block.
-  std::vector<bool> columns(static_cast<std::size_t>(n), false);
-  std::vector<bool> rows(static_cast<std::size_t>(n), false);
-  int levels = 0;
-  for (int j = d; j <= field.levelCount; ++j) {
-    ++levels;
-    for (const Corner c : free[j]) {
-      for (int i = 0; i < k; ++i) {
-        columns[c.x + i] = true;
-        rows[c.y + i] = true;
-      }
-    }
-  }
-  for (int a = 0; a < k; ++a) {
-    for (int b = 0; b < k; ++b) {
-      int cells = 0;
-      for (int x = a; x < n; x += k) {
-        for (int y = b; y < n; y += k) {
-          if (!columns[x] || !rows[y]) continue;
-          const bool covered = std::any_of(search.placed.begin(), search.placed.end(), [&](Corner p) {
-            return p.x <= x && x < p.x + k && p.y <= y && y < p.y + k;
-          });
-          if (!covered) ++cells;
-        }
-      }
-      if (cells < levels) return false;
-    }
-  }
-  return true;
+  return testsupport::plainBoundsHold(field.n, field.k, free, search.placed);
 }
 
 bool placeFrom(Plain& search, Field& field, int d) {

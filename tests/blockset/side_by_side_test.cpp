@@ -21,6 +21,7 @@
 #include "blockset/blockset.h"
 #include "tests/blockset/literal.h"
 #include "tests/blockset/plain.h"
+#include "tests/support/cutcases.h"
 #include "tests/support/hardtasks.h"
 #include "tests/support/process.h"
 #include "tests/support/tasks.h"
@@ -236,26 +237,11 @@ std::string searchWith(const std::string& text, const lib::CutSettings& settings
   return testsupport::readFile("BLOCK.OUT").value_or("(none)");
 }
 
-// Each cut alone, and all together, asked from the first candidate on (the
-// complete test with a budget small enough that it also gives up), against
-// the literal search.
-struct CutCase {
-  const char* name;
-  lib::CutSettings settings;
-};
-
-const CutCase cutCases[] = {
-    {"no cut", {0, 0, 0, 1000, 0}},
-    {"strips", {lib::cutStrips, 0, 0, 1000, 0}},
-    {"boxes", {lib::cutBoxes, 0, 0, 1000, 0}},
-    {"memory", {lib::cutMemory, 0, 0, 1000, 0}},
-    {"complete test", {lib::cutOracle, 0, 0, 1000, 0}},
-    {"complete test, small budget", {lib::cutOracle, 0, 0, 20, 0}},
-    {"all", {lib::allCuts, 0, 0, 1000, 0}},
-};
-
+// Each cut alone, and all together (testsupport::cutCases), against the
+// literal search.
 TEST_F(BlocksetSideBySide, EachCutAloneAndAllTogether) {
   std::mt19937 rng(1808);
+  const auto& cutCases = testsupport::cutCases;
   std::vector<int> compared(std::size(cutCases), 0);
   for (const Family& family : families) {
     for (int t = 0; t < family.tasks / 10; ++t) {
