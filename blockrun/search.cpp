@@ -340,7 +340,7 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
   const std::int64_t entrySteps = state.steps;
 
   if (state.failures >= settings.boundsAfter &&
-      (settings.switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory)) != 0) {
+      (settings.switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory | lib::cutParts)) != 0) {
     lib::PlacementCuts& cuts = readyCuts(field, state);
     lib::LevelMask reasons;
     if ((settings.switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, d, state.path, reasons)) {
@@ -387,6 +387,11 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
       // (or it is pre-placed, which no jump can change).
       if (field.occupancyGrid[cx][cy] > 0) continue;
       ++state.steps;
+      if (state.cutsReady && (settings.switches & lib::cutParts) != 0 &&
+          !lib::cornerPossible(state.cuts, d, {static_cast<std::uint8_t>(cx), static_cast<std::uint8_t>(cy)})) {
+        ++state.failures;  // in no complete placement: it meets a compulsory part
+        continue;
+      }
       level.x = cx;
       level.y = cy;
       const std::int32_t emptied = checkForward(field, state, d, cx, cy);

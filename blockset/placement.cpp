@@ -136,7 +136,7 @@ Outcome failFor(SearchState& state, const lib::LevelMask& reasons) {
 bool boundsHold(const Field& field, SearchState& state, std::uint8_t d, lib::LevelMask& reasons) {
   const unsigned switches = state.settings.switches;
   if (state.failures < state.settings.boundsAfter ||
-      (switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory)) == 0) {
+      (switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory | lib::cutParts)) == 0) {
     return true;
   }
   lib::PlacementCuts& cuts = readyCuts(field, state);
@@ -284,9 +284,13 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
         return files::goOn;
       }
       ++state.steps;
-      record.x = mine.columns[c];
-      record.y = mine.rows[r];
-      const lib::CutCorner corner{record.x, record.y};
+      const lib::CutCorner corner{mine.columns[c], mine.rows[r]};
+      if (state.cutsReady && (settings.switches & lib::cutParts) != 0 && !lib::cornerPossible(state.cuts, d, corner)) {
+        ++state.failures;  // in no complete placement: it meets a compulsory part
+        continue;
+      }
+      record.x = corner.x;
+      record.y = corner.y;
       state.path[d] = corner;
       state.chosenAt[d] = state.steps;
       state.askAt[d] = settings.askTopAfter;

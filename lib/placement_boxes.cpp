@@ -167,6 +167,10 @@ bool boxesFor(const PlacementCuts& cuts, const LevelMask& remaining, bool bands,
 }
 
 bool boxesHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, bool bands, LevelMask& reasons) {
+  if (cuts.impossible) {
+    reasons = LevelMask{};
+    return false;
+  }
   syncStrips(cuts, path, d - 1);
   return boxesFor(cuts, cuts.depthsFrom[d], bands, reasons);
 }

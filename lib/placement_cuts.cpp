@@ -276,6 +276,7 @@ bool linesHold(PlacementCuts& cuts, bool rows, const Bits128& lines, const Level
 void prepareCuts(PlacementCuts& cuts) {
   const std::int32_t n = cuts.n;
   const std::int32_t k = cuts.k;
+  cuts.impossible = (cuts.settings.switches & cutParts) != 0 && !narrowByParts(cuts);
   for (std::int32_t r = 0; r < n; ++r) cuts.rowMembers[r] = cuts.columnMembers[r] = LevelMask{};
   for (std::int32_t d = 1; d <= cuts.levelCount; ++d) {
     CutLevel& level = cuts.levels[d];
@@ -374,6 +375,10 @@ bool crossedLinesHold(PlacementCuts& cuts, const LevelMask& remaining, CutCorner
 }
 
 bool stripsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelMask& reasons) {
+  if (cuts.impossible) {
+    reasons = LevelMask{};
+    return false;
+  }
   syncStrips(cuts, path, d - 1);
   const LevelMask& remaining = cuts.depthsFrom[d];
   const bool held = d > 1 && cuts.heldAt[d - 1] ? crossedLinesHold(cuts, remaining, path[d - 1], reasons)

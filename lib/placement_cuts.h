@@ -48,8 +48,9 @@ enum CutSwitch : unsigned {
   cutOracle = 1u << 1,  // the complete test below a node that has run long
   cutBoxes = 1u << 2,   // a band of rows (columns) holds too few blocks at all
   cutMemory = 1u << 3,  // a sub-placement under which the levels below failed before
+  cutParts = 1u << 4,   // candidates meeting another level's compulsory part, out of the bounds' lists
 };
-inline constexpr unsigned allCuts = cutStrips | cutOracle | cutBoxes | cutMemory;
+inline constexpr unsigned allCuts = cutStrips | cutOracle | cutBoxes | cutMemory | cutParts;
 
 // The memory of failed sub-placements: for every depth t, the last
 // memorySlots failures whose deepest reason is t, each with at most
@@ -123,6 +124,9 @@ struct PlacementCuts {
   std::int32_t fixedCount{};
   CutCorner fixed[cutMaxLevels]{};
   bool prepared{};
+  // Some level has no candidate left once the compulsory parts are taken
+  // out: no complete placement exists (the bounds and the test say so).
+  bool impossible{};
   // The levels every one of whose blocks covers the row (column).
   LevelMask rowMembers[cutMaxSide]{};
   LevelMask columnMembers[cutMaxSide]{};
@@ -205,6 +209,10 @@ void addFixedBlock(PlacementCuts& cuts, std::uint8_t x, std::uint8_t y);
 
 // Once every level and fixed block is in: the tables the cuts read.
 void prepareCuts(PlacementCuts& cuts);
+
+// Whether the corner is still among depth d's candidates once the compulsory
+// parts are taken out: when not, it is in no complete placement at all.
+bool cornerPossible(const PlacementCuts& cuts, std::int32_t d, CutCorner c);
 
 // The strip bound for depths d..levelCount with the path's blocks of depths
 // 1..d-1 standing. False when some strip of rows (columns) cannot hold its

@@ -58,6 +58,10 @@ bool crossedLinesHold(PlacementCuts& cuts, const LevelMask& remaining, CutCorner
 // count.
 void prepareGrid(PlacementCuts& cuts);
 
+// Takes out of the cuts' lists the candidates that meet another level's
+// compulsory part or a fixed block; false when some level is left with none.
+bool narrowByParts(PlacementCuts& cuts);
+
 // The box bound's tables, and the bound for the levels of remaining among
 // the standing blocks (with the bands of rows and columns when bands is set).
 void prepareBoxes(PlacementCuts& cuts);

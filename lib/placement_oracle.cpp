@@ -202,6 +202,10 @@ void prepareGrid(PlacementCuts& cuts) {
 
 Completion anyCompletion(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, const LevelMask* takers,
                          std::int64_t budget, LevelMask& reasons) {
+  if (cuts.impossible) {
+    reasons = LevelMask{};
+    return Completion::none;
+  }
   const LevelMask& remaining = cuts.depthsFrom[d];
   syncGrid(cuts, path, d - 1);
   cuts.stepLimit = cuts.steps + budget;
