@@ -347,7 +347,7 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
       return jumpFor(state, depthsOf(reasons));
     }
     if (((settings.switches & lib::cutStrips) != 0 && !lib::stripsHold(cuts, d, state.path, reasons)) ||
-        ((settings.switches & lib::cutBoxes) != 0 && !lib::boxesHold(cuts, d, state.path, false, reasons))) {
+        ((settings.switches & lib::cutBoxes) != 0 && !lib::boxesHold(cuts, d, state.path, reasons))) {
       remember(state, reasons);
       return jumpFor(state, depthsOf(reasons));
     }

@@ -142,7 +142,7 @@ bool boundsHold(const Field& field, SearchState& state, std::uint8_t d, lib::Lev
   lib::PlacementCuts& cuts = readyCuts(field, state);
   if ((switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, d, state.path.data(), reasons)) return false;
   if (((switches & lib::cutStrips) != 0 && !lib::stripsHold(cuts, d, state.path.data(), reasons)) ||
-      ((switches & lib::cutBoxes) != 0 && !lib::boxesHold(cuts, d, state.path.data(), false, reasons))) {
+      ((switches & lib::cutBoxes) != 0 && !lib::boxesHold(cuts, d, state.path.data(), reasons))) {
     remember(state, reasons);
     return false;
   }

@@ -4,17 +4,14 @@
 // columns and K consecutive rows, so exactly one of its columns is
 // congruent to a and exactly one of its rows to b: it covers exactly one
 // cell of class (a, b). Blocks that do not overlap cover different cells.
-// Take a group of levels still to place and the region of the columns and
-// rows that some candidate block of theirs covers: every block they may take
-// lies inside it, so in a complete placement they cover as many different
-// class cells of the region as they are, none of them a cell that a standing
-// block covers. When, for some class, the region holds fewer such cells than
-// the group has levels, no complete placement exists while those standing
-// blocks stand.
-//
-// The groups: all the levels still to place, and those confined to a band of
-// rows (every candidate row within it), for every band from the first row
-// of one level's range to the last row of another's; the same with columns.
+// Take the levels still to place and the region of the columns and rows that
+// some candidate block of theirs covers: every block they may take lies
+// inside it, so in a complete placement they cover as many different class
+// cells of the region as they are, none of them a cell that a standing block
+// covers. When, for some class, the region holds fewer such cells than there
+// are levels, no complete placement exists while those standing blocks
+// stand. (The same for the levels confined to each band of rows or columns
+// cost more than it cut on every task tried, and went.)
 
 #include <algorithm>
 
@@ -106,35 +103,6 @@ bool groupFits(const PlacementCuts& cuts, const Group& group, LevelMask& reasons
   return true;
 }
 
-// Every band of rows (columns when rows is false) from the first line of one
-// level's range to the last line of another's, with the levels of remaining
-// confined to it.
-bool bandsFit(const PlacementCuts& cuts, const LevelMask& remaining, bool rows, LevelMask& reasons) {
-  std::int32_t order[cutMaxLevels];
-  std::int32_t count = 0;
-  forEachLevel(remaining, [&](std::int32_t e) { order[count++] = e; });
-  // The lines a level's blocks may reach: from its first candidate to its
-  // last plus K - 1.
-  const auto first = [&](std::int32_t e) { return rows ? cuts.levels[e].ys[0] : cuts.levels[e].xs[0]; };
-  const auto last = [&](std::int32_t e) {
-    const CutLevel& level = cuts.levels[e];
-    return (rows ? level.ys[level.yCount - 1] : level.xs[level.xCount - 1]) + cuts.k - 1;
-  };
-  std::sort(order, order + count, [&](std::int32_t a, std::int32_t b) { return last(a) < last(b); });
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int32_t top = first(order[i]);
-    Group group;
-    for (std::int32_t j = 0; j < count; ++j) {
-      if (first(order[j]) < top) continue;
-      addToGroup(cuts, group, order[j]);
-      // Check once the band reaches the last line of all levels ending there.
-      if (j + 1 < count && last(order[j + 1]) == last(order[j])) continue;
-      if (!groupFits(cuts, group, reasons)) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 void prepareBoxes(PlacementCuts& cuts) {
@@ -159,20 +127,19 @@ void prepareBoxes(PlacementCuts& cuts) {
   }
 }
 
-bool boxesFor(const PlacementCuts& cuts, const LevelMask& remaining, bool bands, LevelMask& reasons) {
+bool boxesFor(const PlacementCuts& cuts, const LevelMask& remaining, LevelMask& reasons) {
   Group all;
   forEachLevel(remaining, [&](std::int32_t e) { addToGroup(cuts, all, e); });
-  if (!groupFits(cuts, all, reasons)) return false;
-  return !bands || (bandsFit(cuts, remaining, true, reasons) && bandsFit(cuts, remaining, false, reasons));
+  return groupFits(cuts, all, reasons);
 }
 
-bool boxesHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, bool bands, LevelMask& reasons) {
+bool boxesHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelMask& reasons) {
   if (cuts.impossible) {
     reasons = LevelMask{};
     return false;
   }
   syncStrips(cuts, path, d - 1);
-  return boxesFor(cuts, cuts.depthsFrom[d], bands, reasons);
+  return boxesFor(cuts, cuts.depthsFrom[d], reasons);
 }
 
 }  // namespace lib

@@ -283,11 +283,13 @@ void prepareCuts(PlacementCuts& cuts) {
     level.xBits = bitsOf(level.xs, level.xCount);
     level.yBits = bitsOf(level.ys, level.yCount);
     // Every block of the level covers the rows from its last candidate row
-    // to its first plus K - 1, and the same for columns.
-    level.coreRowLo = level.ys[level.yCount - 1];
-    level.coreRowHi = static_cast<std::int16_t>(std::min(level.ys[0] + k - 1, n - 1));
-    level.coreColumnLo = level.xs[level.xCount - 1];
-    level.coreColumnHi = static_cast<std::int16_t>(std::min(level.xs[0] + k - 1, n - 1));
+    // to its first plus K - 1, and the same for columns. (A level the
+    // compulsory parts left with no candidate covers nothing.)
+    const bool any = level.xCount > 0 && level.yCount > 0;
+    level.coreRowLo = any ? level.ys[level.yCount - 1] : 1;
+    level.coreRowHi = any ? static_cast<std::int16_t>(std::min(level.ys[0] + k - 1, n - 1)) : 0;
+    level.coreColumnLo = any ? level.xs[level.xCount - 1] : 1;
+    level.coreColumnHi = any ? static_cast<std::int16_t>(std::min(level.xs[0] + k - 1, n - 1)) : 0;
     for (std::int32_t r = level.coreRowLo; r <= level.coreRowHi; ++r) addLevel(cuts.rowMembers[r], d);
     for (std::int32_t c = level.coreColumnLo; c <= level.coreColumnHi; ++c) addLevel(cuts.columnMembers[c], d);
     level.rowLines = rangeBits(level.coreRowLo, level.coreRowHi);

@@ -221,10 +221,9 @@ bool cornerPossible(const PlacementCuts& cuts, std::int32_t d, CutCorner c);
 bool stripsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelMask& reasons);
 
 // The box bound for depths d..levelCount with the path's blocks of depths
-// 1..d-1 standing: false when all of them, or those confined to some band
-// of rows (columns), cannot fit in the cells they may cover; reasons then
-// holds the depths whose blocks took cells the bound counted.
-bool boxesHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, bool bands, LevelMask& reasons);
+// 1..d-1 standing: false when they cannot fit in the cells they may cover;
+// reasons then holds the depths whose blocks took cells the bound counted.
+bool boxesHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelMask& reasons);
 
 // Remembers that the levels from some depth on could not all be placed with
 // the path's blocks of the depths in reasons standing (none deeper than the

@@ -63,8 +63,8 @@ void prepareGrid(PlacementCuts& cuts);
 bool narrowByParts(PlacementCuts& cuts);
 
 // The box bound's tables, and the bound for the levels of remaining among
-// the standing blocks (with the bands of rows and columns when bands is set).
+// the standing blocks.
 void prepareBoxes(PlacementCuts& cuts);
-bool boxesFor(const PlacementCuts& cuts, const LevelMask& remaining, bool bands, LevelMask& reasons);
+bool boxesFor(const PlacementCuts& cuts, const LevelMask& remaining, LevelMask& reasons);
 
 }  // namespace lib

@@ -160,7 +160,7 @@ Completion placeRest(PlacementCuts& cuts, LevelMask remaining, LevelMask& confli
       LevelMask below;
       Completion answer = Completion::none;
       if (strips && !crossedLinesHold(cuts, remaining, c, below)) {
-      } else if (boxes && !boxesFor(cuts, remaining, false, below)) {
+      } else if (boxes && !boxesFor(cuts, remaining, below)) {
       } else {
         answer = placeRest(cuts, remaining, below);
       }
@@ -218,7 +218,7 @@ Completion anyCompletion(PlacementCuts& cuts, std::int32_t d, const CutCorner* p
   const bool bounds = (cuts.settings.switches & (cutStrips | cutBoxes)) != 0;
   if (bounds) syncStrips(cuts, path, d - 1);
   if ((cuts.settings.switches & cutStrips) != 0 && !stripsHold(cuts, d, path, reasons)) {
-  } else if ((cuts.settings.switches & cutBoxes) != 0 && !boxesFor(cuts, remaining, false, reasons)) {
+  } else if ((cuts.settings.switches & cutBoxes) != 0 && !boxesFor(cuts, remaining, reasons)) {
   } else {
     answer = placeRest(cuts, remaining, reasons);
   }

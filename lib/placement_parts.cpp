@@ -96,9 +96,15 @@ bool narrowByParts(PlacementCuts& cuts) {
       }
       if (nearCount == 0) continue;
       changed = takeOutCovered(level.ys, level.yCount, level.xs, level.xCount, near, nearCount, k, true) || changed;
-      if (level.yCount == 0) return false;
-      changed = takeOutCovered(level.xs, level.xCount, level.ys, level.yCount, near, nearCount, k, false) || changed;
-      if (level.xCount == 0) return false;
+      if (level.yCount > 0) {
+        changed = takeOutCovered(level.xs, level.xCount, level.ys, level.yCount, near, nearCount, k, false) || changed;
+      }
+      if (level.xCount == 0 || level.yCount == 0) {
+        // No complete placement: every level's list goes empty, so that
+        // nothing the cuts read stands for a candidate.
+        for (std::int32_t e = 1; e <= cuts.levelCount; ++e) cuts.levels[e].xCount = cuts.levels[e].yCount = 0;
+        return false;
+      }
     }
     if (!changed) break;
   }

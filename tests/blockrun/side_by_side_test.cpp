@@ -248,6 +248,25 @@ TEST(BlockrunSideBySide, CounterexampleOfTheSimplerJumpKeepsItsAnswer) {
   }
 }
 
+TEST(BlockrunSideBySide, ALevelLeftWithNoCandidateByTheCompulsoryParts) {
+  // Found by fuzzing: the compulsory parts take every candidate of a level
+  // out of the cuts' lists (the cuts once read past the end of the empty
+  // list). There is no placement at all; the literal search takes too long
+  // to say so, the plainer one does.
+  const Profiles p{56, 8,
+                   {0,  0,  0,  22, 43, 83, 83, 98, 98, 98, 98, 98, 98, 98, 98, 70, 92, 95, 95, 95, 95, 95, 95, 95, 97,
+                    97, 61, 61, 61, 61, 61, 61, 61, 80, 80, 80, 80, 80, 80, 0,  93, 93, 93, 93, 93, 93, 93, 93, 75, 0},
+                   {98, 98, 98, 98, 98, 98, 98, 98, 97, 80, 80, 80, 58, 73, 73, 73, 73, 72, 82, 82, 82, 82, 92, 93,
+                    93, 93, 93, 93, 93, 93, 93, 83, 95, 95, 95, 95, 95, 95, 95, 95, 29, 29, 29, 29, 29, 0,  0}};
+  const auto literal = blockrunplain::solveWithBounds(p.n, p.k, p.x, p.y, 1'000'000);
+  ASSERT_TRUE(literal.has_value());
+  EXPECT_EQ(*literal, "NO\r\n");
+  EXPECT_EQ(solvePruned(p), *literal);
+  for (const testsupport::CutCase& cut : testsupport::cutCases) {
+    EXPECT_EQ(solveWithJumps(p, cut.settings), *literal) << cut.name;
+  }
+}
+
 TEST(BlockrunSideBySide, SmallFields) {
   // Where the literal search is cheap enough to finish nearly every task.
   compareMany(1101, 20000, 12, 200'000);

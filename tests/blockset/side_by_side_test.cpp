@@ -282,6 +282,23 @@ TEST_F(BlocksetSideBySide, BlameThatMustNotBeLost) {
   }
 }
 
+TEST_F(BlocksetSideBySide, ALevelLeftWithNoCandidateByTheCompulsoryParts) {
+  // Found by fuzzing: the compulsory parts take every candidate of a level
+  // out of the cuts' lists (the cuts once read past the end of the empty
+  // list).
+  const std::string text =
+      "55 10\r\n0 14 18 37 52 52 52 52 52 52 52 52 52 52 49 49 49 49 84 84 84 84 84 84 84 84 84 84 15 26 26 79 79 "
+      "99 99 99 99 99 99 99 99 99 99 70 20 97 97 97 97 97 97 97 97 97 97\r\n12 97 97 97 97 97 97 97 97 97 97 79 79 79 "
+      "79 79 79 37 10 2\r\n84 84 84 84 84 84 84 84 84 84 73 73 73 99 99 99 99 99 99 99 99 99 99 54 54 54 54 54 54 54 39 "
+      "39 39 39 39 39 28\r\n";
+  const Comparison c = compare(text);
+  ASSERT_TRUE(c.compared);
+  EXPECT_EQ(c.pruned, c.literal);
+  for (const testsupport::CutCase& cut : testsupport::cutCases) {
+    EXPECT_EQ(searchWith(text, cut.settings), c.literal) << cut.name;
+  }
+}
+
 // --- The hard tasks -------------------------------------------------------------
 
 // Each hard task's expected bytes against the two searches that do not share
