@@ -128,7 +128,7 @@ struct SearchState {
   std::int64_t failures{};              // candidates tried that failed
   // The cuts of lib/placement_cuts.h, set up the first time one is asked,
   // and the corner of every depth of the path for them.
-  lib::CutSettings settings{0, 0, 0, 0, 0};
+  lib::CutSettings settings{0, 0, 0, 0, 0, 0};
   bool cutsReady{};
   lib::PlacementCuts cuts{};
   lib::CutCorner path[tableSize]{};
@@ -338,6 +338,7 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
   clearSet(conflicts);
   const lib::CutSettings& settings = state.settings;
   const std::int64_t entrySteps = state.steps;
+  bool askChildren = (settings.switches & lib::cutOracle) != 0;  // until a question runs out
 
   if (state.failures >= settings.boundsAfter &&
       (settings.switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory | lib::cutParts)) != 0) {
@@ -360,7 +361,8 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
     const std::int64_t belowU = state.steps - state.chosenAt[u];
     if (u < d && belowU > state.askAt[u]) {
       lib::LevelMask reasons;
-      const lib::Completion below = askBelow(field, state, u, d - 1, std::max(settings.questionSteps, belowU), reasons);
+      const std::int64_t budget = std::max(settings.questionSteps, belowU / std::max<std::int64_t>(1, settings.topShare));
+      const lib::Completion below = askBelow(field, state, u, d - 1, budget, reasons);
       if (below == lib::Completion::none) {
         remember(state, reasons);
         DepthSet set = depthsOf(reasons);
@@ -404,11 +406,14 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
         continue;
       }
       choose(state, d, cx, cy);
-      if ((settings.switches & lib::cutOracle) != 0 && state.steps - entrySteps > settings.askAfter &&
-          d < state.depthCount && state.knownDepth < d) {
-        // This node has run long: each further corner is asked about first.
+      if (askChildren && state.steps - entrySteps > settings.askAfter && d < state.depthCount &&
+          state.knownDepth < d) {
+        // This node has run long: each further corner is asked about first,
+        // until a question runs out of its budget.
         lib::LevelMask reasons;
-        if (askBelow(field, state, d, d, settings.questionSteps, reasons) == lib::Completion::none) {
+        const lib::Completion below = askBelow(field, state, d, d, settings.questionSteps, reasons);
+        askChildren = below != lib::Completion::unknown;
+        if (below == lib::Completion::none) {
           remember(state, reasons);
           undoChecks(state, d, state.depthCount);
           DepthSet set = depthsOf(reasons);

@@ -122,7 +122,7 @@ bool searchLevels(Field& field, std::int32_t j);
 // below it.
 bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& settings);
 
-inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000};
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000, 1};
 
 // Checks that the placed blocks show exactly both profiles.
 Verdict verifyPlacement(Field& field);

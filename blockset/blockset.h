@@ -185,8 +185,9 @@ struct LevelCandidates {
 // failed, the memory, the strip bound and the box bound at every level; the
 // complete test about each further candidate of a level that has tried 3000
 // below it (1000 candidates a question), and about the highest corner of the
-// path not known to lead to a placement once 3000 were tried below it.
-inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000};
+// path not known to lead to a placement once 3000 were tried below it (a
+// quarter as many candidates a question as were tried below it).
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000, 4};
 
 struct SearchState {
   std::array<LevelCandidates, maxLevels + 1> candidates;
@@ -200,7 +201,7 @@ struct SearchState {
   // path agrees with the complete test's last witness.
   std::int64_t steps = 0;
   std::int64_t failures = 0;  // candidates tried that failed
-  lib::CutSettings settings{0, 0, 0, 0, 0};
+  lib::CutSettings settings{0, 0, 0, 0, 0, 0};
   bool cutsReady = false;
   lib::PlacementCuts cuts;
   std::array<lib::CutCorner, maxLevels + 2> path{};

@@ -149,14 +149,14 @@ bool boundsHold(const Field& field, SearchState& state, std::uint8_t d, lib::Lev
   return true;
 }
 
-// Whether the complete test, within budget candidates (or a failure
-// remembered for the path), finds no placement of the levels below d with
-// the path's corners of levels 1..d; reasons then says why.
-bool nothingBelow(const Field& field, SearchState& state, std::uint8_t d, std::int64_t budget,
-                  lib::LevelMask& reasons) {
+// The complete test's answer, within budget candidates (or that of a
+// failure remembered for the path), on whether the levels below d can be
+// placed with the path's corners of levels 1..d; on none, reasons says why.
+lib::Completion askBelow(const Field& field, SearchState& state, std::uint8_t d, std::int64_t budget,
+                         lib::LevelMask& reasons) {
   lib::PlacementCuts& cuts = readyCuts(field, state);
   if ((state.settings.switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, d + 1, state.path.data(), reasons)) {
-    return true;
+    return lib::Completion::none;
   }
   lib::LevelMask takers[maxLevels + 1];
   for (int e = d + 1; e <= field.levelCount; ++e) takers[e] = maskOf(state.candidates[e].takers);
@@ -164,9 +164,8 @@ bool nothingBelow(const Field& field, SearchState& state, std::uint8_t d, std::i
   if (below == lib::Completion::some) {
     state.knownDepth = static_cast<std::uint8_t>(lib::witnessAgreement(cuts, state.path.data(), d));
   }
-  if (below != lib::Completion::none) return false;
-  remember(state, reasons);
-  return true;
+  if (below == lib::Completion::none) remember(state, reasons);
+  return below;
 }
 
 // The candidates of level j that a block with corner (x, y) overlaps: the
@@ -263,7 +262,9 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
     const std::uint8_t u = next(state.knownDepth);
     const std::int64_t belowU = state.steps - state.chosenAt[u];
     if ((state.settings.switches & lib::cutOracle) != 0 && u < d && belowU > state.askAt[u]) {
-      if (nothingBelow(field, state, u, std::max(state.settings.questionSteps, belowU), reasons)) {
+      const std::int64_t budget =
+          std::max(state.settings.questionSteps, belowU / std::max<std::int64_t>(1, state.settings.topShare));
+      if (askBelow(field, state, u, budget, reasons) == lib::Completion::none) {
         HeightSet others = heightSetOf(reasons);
         exclude(others, u);
         state.backTo = u;  // that corner of level u fails; the levels between give way
@@ -275,6 +276,7 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
   }
   const std::int64_t entrySteps = state.steps;
   const lib::CutSettings& settings = state.settings;
+  bool askChildren = (settings.switches & lib::cutOracle) != 0;  // until a question runs out
   HeightSet blamed;  // the levels to blame for the candidates that failed
   for (std::uint8_t c = 0; c < mine.columnCount; c = next(c)) {
     for (std::uint8_t r = 0; r < mine.rowCount; r = next(r)) {
@@ -299,11 +301,13 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
       const std::uint8_t emptied = takeCandidates(field, state, d);
       lib::LevelMask reasons;
       bool refuted = false;
-      if (emptied == 0 && (settings.switches & lib::cutOracle) != 0 && state.steps - entrySteps > settings.askAfter &&
-          d < field.levelCount && state.knownDepth < d) {
+      if (emptied == 0 && askChildren && state.steps - entrySteps > settings.askAfter && d < field.levelCount &&
+          state.knownDepth < d) {
         // This level has run long: each further candidate is asked about
-        // first.
-        refuted = nothingBelow(field, state, d, settings.questionSteps, reasons);
+        // first, until a question runs out of its budget.
+        const lib::Completion below = askBelow(field, state, d, settings.questionSteps, reasons);
+        refuted = below == lib::Completion::none;
+        askChildren = below != lib::Completion::unknown;
       }
       if (emptied == 0 && !refuted) {
         if (auto o = placeLevel(files, field, state, next(d)); o.ended()) return o;

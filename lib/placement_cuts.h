@@ -70,17 +70,18 @@ struct RememberedFailure {
 // further child of a node once it has tried askAfter candidates below that
 // node, each question within questionSteps candidates; and about the highest
 // corner of the path not known to lead to a complete placement once it has
-// tried askTopAfter candidates below it, the question within as many
-// candidates as the search has tried below that corner (after an "unknown",
-// once that many more are tried). So no question costs more than the search
-// it may spare, and one that runs out of its budget answers "unknown" and
-// cuts nothing.
+// tried askTopAfter candidates below it, the question within one candidate
+// for every topShare the search has tried below that corner (after an
+// "unknown", once that many more are tried). So no question costs more than
+// the search it may spare, and one that runs out of its budget answers
+// "unknown" and cuts nothing.
 struct CutSettings {
   unsigned switches = allCuts;
   std::int64_t boundsAfter = 0;
   std::int64_t askAfter = 0;
   std::int64_t questionSteps = 1000;
   std::int64_t askTopAfter = 0;
+  std::int64_t topShare = 1;
 };
 
 // 128 bits: positions 0..127 of a line, or a set of depths.
@@ -116,7 +117,7 @@ enum class Completion : std::uint8_t { none, some, unknown };
 // a static search state holding it is set up before the program starts (and
 // takes no room in the program file).
 struct PlacementCuts {
-  CutSettings settings{0, 0, 0, 0, 0};
+  CutSettings settings{0, 0, 0, 0, 0, 0};
   std::int32_t n{};
   std::int32_t k{};
   std::int32_t levelCount{};

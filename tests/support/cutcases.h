@@ -15,15 +15,15 @@ struct CutCase {
 };
 
 inline constexpr CutCase cutCases[] = {
-    {"no cut", {0, 0, 0, 1000, 0}},
-    {"strips", {lib::cutStrips, 0, 0, 1000, 0}},
-    {"boxes", {lib::cutBoxes, 0, 0, 1000, 0}},
-    {"memory", {lib::cutMemory, 0, 0, 1000, 0}},
-    {"compulsory parts", {lib::cutParts, 0, 0, 1000, 0}},
-    {"parts and strips", {lib::cutParts | lib::cutStrips, 0, 0, 1000, 0}},
-    {"complete test", {lib::cutOracle, 0, 0, 1000, 0}},
-    {"complete test, small budget", {lib::cutOracle, 0, 0, 20, 0}},
-    {"all", {lib::allCuts, 0, 0, 1000, 0}},
+    {"no cut", {0, 0, 0, 1000, 0, 1}},
+    {"strips", {lib::cutStrips, 0, 0, 1000, 0, 1}},
+    {"boxes", {lib::cutBoxes, 0, 0, 1000, 0, 1}},
+    {"memory", {lib::cutMemory, 0, 0, 1000, 0, 1}},
+    {"compulsory parts", {lib::cutParts, 0, 0, 1000, 0, 1}},
+    {"parts and strips", {lib::cutParts | lib::cutStrips, 0, 0, 1000, 0, 1}},
+    {"complete test", {lib::cutOracle, 0, 0, 1000, 0, 1}},
+    {"complete test, small budget", {lib::cutOracle, 0, 0, 20, 0, 1}},
+    {"all", {lib::allCuts, 0, 0, 1000, 0, 1}},
 };
 
 }  // namespace testsupport
