@@ -8,13 +8,17 @@
 // still to be placed, the count of its candidates that are still free, takes
 // a block back at once when it leaves some later level with none (forward
 // checking), and on a failure jumps straight back to the deepest level that
-// is part of its reason (conflict-directed backjumping).
+// is part of its reason (conflict-directed backjumping). Once it has run
+// long it also asks the cuts of lib/placement_cuts.h (memory of failed
+// sub-placements, strip and box bounds, the complete test), each a failure
+// with its own reasons; blockrun/README.md tells when and why.
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 
 #include "blockrun/solver.h"
+#include "lib/placement_cuts.h"
 #include "lib/searchbudget.h"
 
 namespace blockrun {
@@ -62,10 +66,13 @@ std::int32_t skipLow(const std::int32_t* profile, std::int32_t k, std::int32_t h
   return c;
 }
 
+// Columns -K+1 .. 99+K of the below tables.
+inline constexpr int belowSize = maxFieldSize + 2 * maxBlockSize;
+
 // The search places the levels that are not pre-placed one per depth, the
 // tallest at depth 1. A set of depths 1..100, one bit each.
 struct DepthSet {
-  std::uint32_t words[4];
+  std::uint32_t words[4]{};
 };
 
 void clearSet(DepthSet& set) {
@@ -93,23 +100,41 @@ std::int32_t deepestDepth(const DepthSet& set) {
 // ascending. Its candidates are every pair, x ascending and y ascending
 // within x: the order in which the search tries them.
 struct CandidateList {
-  std::int32_t xCount;
-  std::int32_t yCount;
-  std::int32_t xs[maxFieldSize];
-  std::int32_t ys[maxFieldSize];
+  std::int32_t xCount{};
+  std::int32_t yCount{};
+  std::int32_t xs[maxFieldSize]{};
+  std::int32_t ys[maxFieldSize]{};
+  // For every column (row) c, from -K + 1 on (index c + K - 1), how many
+  // candidate columns (rows) lie below c: the candidates a block reaches are
+  // a range of each list, found at once. Filled in when first needed
+  // (counted): most lists of an easy task never are.
+  bool counted{};
+  std::int32_t xBelow[belowSize]{};
+  std::int32_t yBelow[belowSize]{};
 };
 
 // Forward checking and conflict-directed backjumping over the depths.
 struct SearchState {
-  std::int32_t depthCount;
-  std::int32_t slotAt[tableSize];     // level slot placed at depth d (1..depthCount)
-  CandidateList lists[tableSize];     // by depth
-  std::int32_t freeCount[tableSize];  // candidates of depth d that no placed block overlaps
+  std::int32_t depthCount{};
+  std::int32_t slotAt[tableSize]{};     // level slot placed at depth d (1..depthCount)
+  CandidateList lists[tableSize]{};     // by depth
+  std::int32_t freeCount[tableSize]{};  // candidates of depth d that no placed block overlaps
   // [d][e]: the candidates of depth e that the block placed at depth d was
   // the first to overlap; meaningful for e > d while d holds a block.
-  std::int32_t taken[tableSize][tableSize];
-  DepthSet takers[tableSize];         // the depths e with taken[e][d] > 0
-  DepthSet conflicts[tableSize];      // why candidates of depth d failed, beyond takers
+  std::int32_t taken[tableSize][tableSize]{};
+  DepthSet takers[tableSize]{};         // the depths e with taken[e][d] > 0
+  DepthSet conflicts[tableSize]{};      // why candidates of depth d failed, beyond takers
+  std::int64_t steps{};                 // candidates tried
+  std::int64_t failures{};              // candidates tried that failed
+  // The cuts of lib/placement_cuts.h, set up the first time one is asked,
+  // and the corner of every depth of the path for them.
+  lib::CutSettings settings{0, 0, 0, 0, 0, 0};
+  bool cutsReady{};
+  lib::PlacementCuts cuts{};
+  lib::CutCorner path[tableSize]{};
+  std::int32_t knownDepth{};            // path depths 1..knownDepth lie on the test's witness
+  std::int64_t chosenAt[tableSize]{};   // steps when the path's corner of depth d was chosen
+  std::int64_t askAt[tableSize]{};      // steps below it after which the complete test is asked about it
 };
 
 std::int32_t listAxis(const std::int32_t* profile, std::int32_t k, std::int32_t h, Range range,
@@ -121,6 +146,23 @@ std::int32_t listAxis(const std::int32_t* profile, std::int32_t k, std::int32_t 
   }
   return count;
 }
+
+// Fills below with, for every c from -K + 1 to 99 + K, how many of the count
+// ascending corners lie below c.
+void countBelow(const std::int32_t* corners, std::int32_t count, std::int32_t k, std::int32_t* below) {
+  std::int32_t i = 0;
+  for (std::int32_t c = -k + 1; c < belowSize - k + 1; ++c) {
+    while (i < count && corners[i] < c) ++i;
+    below[c + k - 1] = i;
+  }
+}
+
+// The candidates of a list inside the box of columns xLo..xHi and rows
+// yLo..yHi: how many there are and how many of them a placed block covers.
+struct BoxCount {
+  std::int32_t cells = 0;
+  std::int32_t taken = 0;
+};
 
 // The index of the first corner of an ascending list that is at least c.
 std::int32_t firstAtLeast(const std::int32_t* corners, std::int32_t count, std::int32_t c) {
@@ -137,19 +179,22 @@ std::int32_t firstAtLeast(const std::int32_t* corners, std::int32_t count, std::
   return lo;
 }
 
-// The candidates of a list inside the box of columns xLo..xHi and rows
-// yLo..yHi: how many there are and how many of them a placed block covers.
-struct BoxCount {
-  std::int32_t cells = 0;
-  std::int32_t taken = 0;
-};
-
-BoxCount countInBox(const Field& field, const CandidateList& list, std::int32_t xLo, std::int32_t xHi,
-                    std::int32_t yLo, std::int32_t yHi) {
-  const std::int32_t xBegin = firstAtLeast(list.xs, list.xCount, xLo);
-  const std::int32_t xEnd = firstAtLeast(list.xs, list.xCount, xHi + 1);
-  const std::int32_t yBegin = firstAtLeast(list.ys, list.yCount, yLo);
-  const std::int32_t yEnd = firstAtLeast(list.ys, list.yCount, yHi + 1);
+// The candidates of a list inside the box, found by binary search while the
+// search is young, from the list's tables once it has run long (use them).
+BoxCount countInBox(const Field& field, CandidateList& list, std::int32_t xLo, std::int32_t xHi, std::int32_t yLo,
+                    std::int32_t yHi, bool tables) {
+  const std::int32_t k = field.k;
+  if (tables && !list.counted) {
+    countBelow(list.xs, list.xCount, k, list.xBelow);
+    countBelow(list.ys, list.yCount, k, list.yBelow);
+    list.counted = true;
+  }
+  const std::int32_t xBegin = tables ? list.xBelow[std::max(xLo, -k + 1) + k - 1] : firstAtLeast(list.xs, list.xCount, xLo);
+  const std::int32_t xEnd =
+      tables ? list.xBelow[std::min(xHi + 1, belowSize - k) + k - 1] : firstAtLeast(list.xs, list.xCount, xHi + 1);
+  const std::int32_t yBegin = tables ? list.yBelow[std::max(yLo, -k + 1) + k - 1] : firstAtLeast(list.ys, list.yCount, yLo);
+  const std::int32_t yEnd =
+      tables ? list.yBelow[std::min(yHi + 1, belowSize - k) + k - 1] : firstAtLeast(list.ys, list.yCount, yHi + 1);
   BoxCount count;
   if (xBegin >= xEnd || yBegin >= yEnd) return count;
   count.cells = (xEnd - xBegin) * (yEnd - yBegin);
@@ -173,11 +218,11 @@ std::int32_t checkForward(const Field& field, SearchState& state, std::int32_t d
   const std::int32_t yHi = b + k - 1;
   for (std::int32_t e = d + 1; e <= state.depthCount; ++e) {
     state.taken[d][e] = 0;
-    const CandidateList& list = state.lists[e];
+    CandidateList& list = state.lists[e];
     if (list.xs[0] > xHi || list.xs[list.xCount - 1] < xLo || list.ys[0] > yHi || list.ys[list.yCount - 1] < yLo) {
       continue;
     }
-    const BoxCount box = countInBox(field, list, xLo, xHi, yLo, yHi);
+    const BoxCount box = countInBox(field, list, xLo, xHi, yLo, yHi, state.failures >= state.settings.boundsAfter);
     const std::int32_t count = box.cells - box.taken;
     if (count == 0) continue;
     state.taken[d][e] = count;
@@ -197,6 +242,87 @@ void undoChecks(SearchState& state, std::int32_t d, std::int32_t last) {
   }
 }
 
+// The cuts' copy of the candidate lists and of the pre-placed blocks, made
+// the first time a cut is asked.
+lib::PlacementCuts& readyCuts(const Field& field, SearchState& state) {
+  if (state.cutsReady) return state.cuts;
+  lib::PlacementCuts& cuts = state.cuts;
+  lib::startCuts(cuts, field.n, field.k, state.settings);
+  for (std::int32_t d = 1; d <= state.depthCount; ++d) {
+    const CandidateList& list = state.lists[d];
+    std::uint8_t xs[maxFieldSize];
+    std::uint8_t ys[maxFieldSize];
+    for (std::int32_t i = 0; i < list.xCount; ++i) xs[i] = static_cast<std::uint8_t>(list.xs[i]);
+    for (std::int32_t i = 0; i < list.yCount; ++i) ys[i] = static_cast<std::uint8_t>(list.ys[i]);
+    lib::addCutLevel(cuts, xs, list.xCount, ys, list.yCount);
+  }
+  const std::int32_t k = field.k;
+  for (std::int32_t slot = 1; slot <= field.levelCount; ++slot) {
+    const LevelInfo& level = field.levelTable[slot];
+    if (level.xSpan == k && level.ySpan == k) {
+      lib::addFixedBlock(cuts, static_cast<std::uint8_t>(level.x), static_cast<std::uint8_t>(level.y));
+    }
+  }
+  lib::prepareCuts(cuts);
+  state.cutsReady = true;
+  return cuts;
+}
+
+DepthSet depthsOf(const lib::LevelMask& reasons) {
+  DepthSet set;
+  for (int w = 0; w < 4; ++w) set.words[w] = static_cast<std::uint32_t>(reasons.words[w >> 1] >> (32 * (w & 1)));
+  return set;
+}
+
+lib::LevelMask maskOf(const DepthSet& set) {
+  lib::LevelMask mask;
+  for (int w = 0; w < 4; ++w) mask.words[w >> 1] |= std::uint64_t{set.words[w]} << (32 * (w & 1));
+  return mask;
+}
+
+// Keeps a failure in the memory of the cuts (when it is switched on).
+void remember(SearchState& state, const lib::LevelMask& reasons) {
+  if ((state.settings.switches & lib::cutMemory) != 0) lib::rememberFailure(state.cuts, reasons, state.path);
+}
+
+// Depth d takes corner (cx, cy): the path, and how far it now agrees with
+// the last witness of the complete test.
+void choose(SearchState& state, std::int32_t d, std::int32_t cx, std::int32_t cy) {
+  const lib::CutCorner c{static_cast<std::uint8_t>(cx), static_cast<std::uint8_t>(cy)};
+  state.path[d] = c;
+  state.chosenAt[d] = state.steps;
+  state.askAt[d] = state.settings.askTopAfter;
+  state.knownDepth = std::min(state.knownDepth, d - 1);
+  if (state.knownDepth == d - 1 && state.cutsReady && lib::witnessPutsAt(state.cuts, d, c)) state.knownDepth = d;
+}
+
+// Asks the complete test whether depths u+1.. can all be placed below the
+// path's corners of depths 1..u, within budget candidates; the path holds
+// depths 1..live. A failure remembered for that path answers at once.
+lib::Completion askBelow(const Field& field, SearchState& state, std::int32_t u, std::int32_t live,
+                         std::int64_t budget, lib::LevelMask& reasons) {
+  lib::PlacementCuts& cuts = readyCuts(field, state);
+  if ((state.settings.switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, u + 1, state.path, reasons)) {
+    return lib::Completion::none;
+  }
+  lib::LevelMask takers[tableSize];
+  for (std::int32_t e = u + 1; e <= state.depthCount; ++e) takers[e] = maskOf(state.takers[e]);
+  const lib::Completion below = lib::anyCompletion(cuts, u + 1, state.path, takers, budget, reasons);
+  if (below == lib::Completion::some) state.knownDepth = lib::witnessAgreement(cuts, state.path, live);
+  return below;
+}
+
+// The depth to go back to for reasons, the rest merged into its conflict set
+// (0: no complete placement at all).
+std::int32_t jumpFor(SearchState& state, DepthSet reasons) {
+  const std::int32_t target = deepestDepth(reasons);
+  if (target > 0) {
+    removeDepth(reasons, target);
+    mergeSet(state.conflicts[target], reasons);
+  }
+  return target;
+}
+
 // Places depths d..depthCount. Returns depthCount + 1 when every one holds a
 // block; otherwise the depth to go back to, whose block is part of every
 // reason for the failure (0: there is no complete placement at all), with
@@ -210,6 +336,45 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
   const CandidateList& list = state.lists[d];
   DepthSet& conflicts = state.conflicts[d];
   clearSet(conflicts);
+  const lib::CutSettings& settings = state.settings;
+  const std::int64_t entrySteps = state.steps;
+  bool askChildren = (settings.switches & lib::cutOracle) != 0;  // until a question runs out
+
+  if (state.failures >= settings.boundsAfter &&
+      (settings.switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory | lib::cutParts)) != 0) {
+    lib::PlacementCuts& cuts = readyCuts(field, state);
+    lib::LevelMask reasons;
+    if ((settings.switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, d, state.path, reasons)) {
+      return jumpFor(state, depthsOf(reasons));
+    }
+    if (((settings.switches & lib::cutStrips) != 0 && !lib::stripsHold(cuts, d, state.path, reasons)) ||
+        ((settings.switches & lib::cutBoxes) != 0 && !lib::boxesHold(cuts, d, state.path, reasons))) {
+      remember(state, reasons);
+      return jumpFor(state, depthsOf(reasons));
+    }
+  }
+  if ((settings.switches & lib::cutOracle) != 0) {
+    // The highest corner of the path not known to lead to a complete
+    // placement, once the search has run long below it: asked about, it
+    // fails as a whole when nothing lies below it.
+    const std::int32_t u = state.knownDepth + 1;
+    const std::int64_t belowU = state.steps - state.chosenAt[u];
+    if (u < d && belowU > state.askAt[u]) {
+      lib::LevelMask reasons;
+      const std::int64_t budget = std::max(settings.questionSteps, belowU / std::max<std::int64_t>(1, settings.topShare));
+      const lib::Completion below = askBelow(field, state, u, d - 1, budget, reasons);
+      if (below == lib::Completion::none) {
+        remember(state, reasons);
+        DepthSet set = depthsOf(reasons);
+        removeDepth(set, u);
+        mergeSet(state.conflicts[u], set);
+        level.x = anchorX;
+        level.y = anchorY;
+        return u;  // that corner of depth u fails; the depths between give way
+      }
+      if (below == lib::Completion::unknown) state.askAt[u] = 2 * belowU;
+    }
+  }
 
   for (std::int32_t xi = 0; xi < list.xCount; ++xi) {
     const std::int32_t cx = list.xs[xi];
@@ -223,6 +388,12 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
       // A corner overlapped by a block above: its taker is in takers[d]
       // (or it is pre-placed, which no jump can change).
       if (field.occupancyGrid[cx][cy] > 0) continue;
+      ++state.steps;
+      if (state.cutsReady && (settings.switches & lib::cutParts) != 0 &&
+          !lib::cornerPossible(state.cuts, d, {static_cast<std::uint8_t>(cx), static_cast<std::uint8_t>(cy)})) {
+        ++state.failures;  // in no complete placement: it meets a compulsory part
+        continue;
+      }
       level.x = cx;
       level.y = cy;
       const std::int32_t emptied = checkForward(field, state, d, cx, cy);
@@ -231,13 +402,33 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
         // by a block of one of its other takers.
         undoChecks(state, d, emptied);
         mergeSet(conflicts, state.takers[emptied]);
+        ++state.failures;
         continue;
+      }
+      choose(state, d, cx, cy);
+      if (askChildren && state.steps - entrySteps > settings.askAfter && d < state.depthCount &&
+          state.knownDepth < d) {
+        // This node has run long: each further corner is asked about first,
+        // until a question runs out of its budget.
+        lib::LevelMask reasons;
+        const lib::Completion below = askBelow(field, state, d, d, settings.questionSteps, reasons);
+        askChildren = below != lib::Completion::unknown;
+        if (below == lib::Completion::none) {
+          remember(state, reasons);
+          undoChecks(state, d, state.depthCount);
+          DepthSet set = depthsOf(reasons);
+          removeDepth(set, d);
+          mergeSet(conflicts, set);
+          ++state.failures;
+          continue;
+        }
       }
       markWindow(field, cx, cy, +1);
       const std::int32_t back = searchFrom(field, state, d + 1);
       if (back > state.depthCount) return back;
       undoChecks(state, d, state.depthCount);
       markWindow(field, cx, cy, -1);
+      ++state.failures;
       if (back < d) {
         // The failure below does not depend on this depth's corner.
         level.x = anchorX;
@@ -251,20 +442,16 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
   // they are, this depth has no corner, so go back to the deepest of them.
   DepthSet reasons = conflicts;
   mergeSet(reasons, state.takers[d]);
-  const std::int32_t target = deepestDepth(reasons);
-  if (target > 0) {
-    removeDepth(reasons, target);
-    mergeSet(state.conflicts[target], reasons);
-  }
   level.x = anchorX;
   level.y = anchorY;
-  return target;
+  if (state.cutsReady) remember(state, maskOf(reasons));
+  return jumpFor(state, reasons);
 }
 
 // The candidates of a list that a block of the grid overlaps, given the
 // corners of the grid's blocks: only the part of the list near one of them
 // is looked at.
-std::int32_t countTaken(const Field& field, const CandidateList& list, const std::int32_t* cornerX,
+std::int32_t countTaken(const Field& field, CandidateList& list, const std::int32_t* cornerX,
                         const std::int32_t* cornerY, std::int32_t cornerCount) {
   const std::int32_t k = field.k;
   std::int32_t xLo = maxFieldSize;
@@ -282,7 +469,7 @@ std::int32_t countTaken(const Field& field, const CandidateList& list, const std
     yHi = std::max(yHi, cornerY[q] + k - 1);
   }
   if (xHi < 0) return 0;
-  return countInBox(field, list, xLo, xHi, yLo, yHi).taken;
+  return countInBox(field, list, xLo, xHi, yLo, yHi, false).taken;
 }
 
 // The first path of the order of trial: every level, tallest first, at its
@@ -334,9 +521,11 @@ bool placeFirstFree(Field& field, std::int32_t j) {
 
 }  // namespace
 
-bool searchLevels(Field& field, std::int32_t j) { return placeFirstFree(field, j) || searchWithJumps(field, j); }
+bool searchLevels(Field& field, std::int32_t j) {
+  return placeFirstFree(field, j) || searchWithJumps(field, j, programCuts);
+}
 
-bool searchWithJumps(Field& field, std::int32_t j) {
+bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& settings) {
   const std::int32_t k = field.k;
   // The grid holds the pre-placed blocks: those of the levels fixed on both
   // axes.
@@ -352,8 +541,15 @@ bool searchWithJumps(Field& field, std::int32_t j) {
     }
   }
 
-  SearchState state;
+  // About 420 KiB of tables: one static, zero before the program starts, set
+  // afresh by every search.
+  static constinit SearchState state;
   state.depthCount = 0;
+  state.steps = 0;
+  state.failures = 0;
+  state.settings = settings;
+  state.cutsReady = false;
+  state.knownDepth = 0;
   for (std::int32_t slot = j; slot >= 1; --slot) {
     const LevelInfo& level = field.levelTable[slot];
     if (level.xSpan == k && level.ySpan == k) continue;  // pre-placed
@@ -364,13 +560,16 @@ bool searchWithJumps(Field& field, std::int32_t j) {
     list.xCount = listAxis(field.xProfile, k, level.h, candidates(field, level.x, level.xSpan), list.xs);
     list.yCount = listAxis(field.yProfile, k, level.h, candidates(field, level.y, level.ySpan), list.ys);
     if (list.xCount == 0 || list.yCount == 0) return false;  // this level has no corner at all
+    list.counted = false;
     // Candidates overlapping a pre-placed block never come free.
     const std::int32_t free = list.xCount * list.yCount - countTaken(field, list, fixedX, fixedY, fixedCount);
     if (free == 0) return false;
     state.freeCount[d] = free;
     clearSet(state.takers[d]);
   }
-  return searchFrom(field, state, 1) > state.depthCount;
+  const bool placed = searchFrom(field, state, 1) > state.depthCount;
+  field.searchSteps += state.steps + (state.cutsReady ? static_cast<std::int64_t>(state.cuts.steps) : 0);
+  return placed;
 }
 
 Verdict verifyPlacement(Field& field) {

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "blockrun/files.h"
+#include "lib/placement_cuts.h"
 
 namespace blockrun {
 
@@ -61,6 +62,10 @@ struct Field {
   // [corner x][corner y]: how many placed blocks a block with that corner
   // would overlap.
   std::int32_t occupancyGrid[maxFieldSize][maxFieldSize] = {};
+
+  // The work of the search: candidates tried, and nodes of the complete
+  // test of its cuts (for the benchmarks and hunts).
+  std::int64_t searchSteps = 0;
 };
 
 // --- Reading and the level table ---------------------------------------------
@@ -105,7 +110,19 @@ bool searchLevels(Field& field, std::int32_t j);
 // (conflict-directed backjumping): the levels that took its candidates,
 // those that took the rest of a later level's candidates where one of its
 // own corners took the others, and the reasons handed up from below.
-bool searchWithJumps(Field& field, std::int32_t j);
+//
+// Once it has run long it also asks the cuts of lib/placement_cuts.h: the
+// memory of failed sub-placements and the strip and box bounds at every
+// node, and below a node that has run long the complete test about each
+// further child; each passes over only what holds no complete placement.
+// settings chooses which and when; the program's own are programCuts: the
+// bounds once 64 candidates have failed; the complete test about each child
+// of a node that has tried 3000 (1000 candidates a question), and about the
+// highest corner not known to lead to a placement once 3000 were tried
+// below it.
+bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& settings);
+
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000, 1};
 
 // Checks that the placed blocks show exactly both profiles.
 Verdict verifyPlacement(Field& field);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "blockset/files.h"
+#include "lib/placement_cuts.h"
 
 namespace blockset {
 
@@ -180,11 +181,35 @@ struct LevelCandidates {
 // cell per candidate, column by column, each level's cells after those of
 // the level before), and what a failure hands up to the level it goes back
 // to.
+// The cuts of lib/placement_cuts.h the program uses: once 64 candidates have
+// failed, the memory, the strip bound and the box bound at every level; the
+// complete test about each further candidate of a level that has tried 3000
+// below it (1000 candidates a question), and about the highest corner of the
+// path not known to lead to a placement once 3000 were tried below it (a
+// quarter as many candidates a question as were tried below it).
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000, 4};
+
 struct SearchState {
   std::array<LevelCandidates, maxLevels + 1> candidates;
   std::array<std::uint8_t, maxLevels * cornerCells> takenBy{};
   std::uint8_t backTo = 0;  // the level a failure goes back to, 0 for none
   HeightSet handedUp;       // the levels to blame for it, besides backTo
+  // Candidates tried, and the cuts: which and when (set before the search:
+  // run() sets programCuts, the tests choose others; all zero, as the state
+  // starts, is no cut at all), their state (set up the first time one is
+  // asked), the corner of every level of the path for them, and how far the
+  // path agrees with the complete test's last witness.
+  std::int64_t steps = 0;
+  std::int64_t failures = 0;  // candidates tried that failed
+  lib::CutSettings settings{0, 0, 0, 0, 0, 0};
+  bool cutsReady = false;
+  lib::PlacementCuts cuts;
+  std::array<lib::CutCorner, maxLevels + 2> path{};
+  std::uint8_t knownDepth = 0;
+  // For every level of the path: the steps when its corner was chosen, and
+  // the steps below it after which the complete test is asked about it.
+  std::array<std::int64_t, maxLevels + 2> chosenAt{};
+  std::array<std::int64_t, maxLevels + 2> askAt{};
 };
 
 // Tries the candidates of level d in order, going on with level d + 1 at
@@ -195,7 +220,7 @@ struct SearchState {
 // state.backTo tells the caller whether it tries its next candidate (it is
 // the caller's own level) or goes back further.
 //
-// Two things cut subtrees that hold no complete placement, so the first
+// What cuts subtrees holding no complete placement, so that the first
 // placement in the order of trial, and every byte written, stay as they are
 // without them. Forward checking: placing a block takes the candidates it
 // overlaps from every lower level, and when one of those has none left the
@@ -204,6 +229,8 @@ struct SearchState {
 // the blame (the levels that took its candidates, those that took the
 // candidates of a lower level emptied by one of its own, and what deeper
 // failures handed up to it), as no change to the levels in between can help.
+// And once the search has run long, the cuts of lib/placement_cuts.h, each
+// with its own blame (state.settings).
 Outcome placeLevel(TaskFiles& files, Field& field, SearchState& state, std::uint8_t d);
 
 // Writes the count line and one line "x y h" per level, lowest level first,

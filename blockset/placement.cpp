@@ -84,7 +84,88 @@ bool listCandidates(const Field& field, SearchState& state) {
   }
   state.backTo = 0;
   makeEmpty(state.handedUp);
+  state.steps = 0;
+  state.failures = 0;
+  state.cutsReady = false;
+  state.knownDepth = 0;
   return everyLevelHasOne;
+}
+
+HeightSet heightSetOf(const lib::LevelMask& mask) {
+  HeightSet set;
+  for (int b = 0; b < 16; ++b) set.bits[b] = static_cast<std::uint8_t>(mask.words[b / 8] >> (8 * (b % 8)));
+  return set;
+}
+
+lib::LevelMask maskOf(const HeightSet& set) {
+  lib::LevelMask mask;
+  for (int b = 0; b < 16; ++b) mask.words[b / 8] |= std::uint64_t{set.bits[b]} << (8 * (b % 8));
+  return mask;
+}
+
+// The cuts' copy of the candidate lists, made the first time a cut is asked.
+lib::PlacementCuts& readyCuts(const Field& field, SearchState& state) {
+  lib::PlacementCuts& cuts = state.cuts;
+  if (state.cutsReady) return cuts;
+  lib::startCuts(cuts, field.n, field.k, state.settings);
+  for (std::uint8_t d = 1; d <= field.levelCount; d = next(d)) {
+    const LevelCandidates& level = state.candidates[d];
+    lib::addCutLevel(cuts, level.columns.data(), level.columnCount, level.rows.data(), level.rowCount);
+  }
+  lib::prepareCuts(cuts);
+  state.cutsReady = true;
+  return cuts;
+}
+
+void remember(SearchState& state, const lib::LevelMask& reasons) {
+  if ((state.settings.switches & lib::cutMemory) != 0) lib::rememberFailure(state.cuts, reasons, state.path.data());
+}
+
+// A failure at level d for reasons: back to the deepest of them, the rest
+// handed to it.
+Outcome failFor(SearchState& state, const lib::LevelMask& reasons) {
+  HeightSet blamed = heightSetOf(reasons);
+  state.backTo = greatest(blamed);
+  if (state.backTo != 0) exclude(blamed, state.backTo);
+  state.handedUp = blamed;
+  return files::goOn;
+}
+
+// The memory and the two bounds at level d, once the search has run long:
+// whether the levels from d on may still all be placed.
+bool boundsHold(const Field& field, SearchState& state, std::uint8_t d, lib::LevelMask& reasons) {
+  const unsigned switches = state.settings.switches;
+  if (state.failures < state.settings.boundsAfter ||
+      (switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory | lib::cutParts)) == 0) {
+    return true;
+  }
+  lib::PlacementCuts& cuts = readyCuts(field, state);
+  if ((switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, d, state.path.data(), reasons)) return false;
+  if (((switches & lib::cutStrips) != 0 && !lib::stripsHold(cuts, d, state.path.data(), reasons)) ||
+      ((switches & lib::cutBoxes) != 0 && !lib::boxesHold(cuts, d, state.path.data(), reasons))) {
+    remember(state, reasons);
+    return false;
+  }
+  return true;
+}
+
+// The complete test's answer, within budget candidates (or that of a
+// failure remembered for the path), on whether the levels below d can be
+// placed with the path's corners of levels 1..d; on none, reasons says why.
+lib::Completion askBelow(const Field& field, SearchState& state, std::uint8_t d, std::int64_t budget,
+                         lib::LevelMask& reasons) {
+  lib::PlacementCuts& cuts = readyCuts(field, state);
+  if ((state.settings.switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, d + 1, state.path.data(), reasons)) {
+    return lib::Completion::none;
+  }
+  lib::LevelMask takers[maxLevels + 1];
+  for (int e = d + 1; e <= field.levelCount; ++e) takers[e] = maskOf(state.candidates[e].takers);
+  const lib::Completion below = lib::anyCompletion(cuts, d + 1, state.path.data(), takers, budget, reasons);
+  if (below == lib::Completion::some) {
+    state.knownDepth = static_cast<std::uint8_t>(lib::witnessAgreement(cuts, state.path.data(), d));
+  }
+  if (below == lib::Completion::none) remember(state, reasons);
+  return below;
 }
 
 // The candidates of level j that a block with corner (x, y) overlaps: the
@@ -172,6 +253,30 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
   LevelRecord& record = field.levels[d];
   const LevelCandidates& mine = state.candidates[d];
   const std::uint8_t* const takenBy = state.takenBy.data() + mine.firstCell;
+  {
+    lib::LevelMask reasons;
+    if (!boundsHold(field, state, d, reasons)) return failFor(state, reasons);
+    // The highest corner of the path not known to lead to a complete
+    // placement, once the search has run long below it: asked about, it
+    // fails as a whole when nothing lies below it.
+    const std::uint8_t u = next(state.knownDepth);
+    const std::int64_t belowU = state.steps - state.chosenAt[u];
+    if ((state.settings.switches & lib::cutOracle) != 0 && u < d && belowU > state.askAt[u]) {
+      const std::int64_t budget =
+          std::max(state.settings.questionSteps, belowU / std::max<std::int64_t>(1, state.settings.topShare));
+      if (askBelow(field, state, u, budget, reasons) == lib::Completion::none) {
+        HeightSet others = heightSetOf(reasons);
+        exclude(others, u);
+        state.backTo = u;  // that corner of level u fails; the levels between give way
+        state.handedUp = others;
+        return files::goOn;
+      }
+      if (state.knownDepth < u) state.askAt[u] = 2 * belowU;
+    }
+  }
+  const std::int64_t entrySteps = state.steps;
+  const lib::CutSettings& settings = state.settings;
+  bool askChildren = (settings.switches & lib::cutOracle) != 0;  // until a question runs out
   HeightSet blamed;  // the levels to blame for the candidates that failed
   for (std::uint8_t c = 0; c < mine.columnCount; c = next(c)) {
     for (std::uint8_t r = 0; r < mine.rowCount; r = next(r)) {
@@ -180,19 +285,45 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
         state.backTo = 0;
         return files::goOn;
       }
-      record.x = mine.columns[c];
-      record.y = mine.rows[r];
+      ++state.steps;
+      const lib::CutCorner corner{mine.columns[c], mine.rows[r]};
+      if (state.cutsReady && (settings.switches & lib::cutParts) != 0 && !lib::cornerPossible(state.cuts, d, corner)) {
+        ++state.failures;  // in no complete placement: it meets a compulsory part
+        continue;
+      }
+      record.x = corner.x;
+      record.y = corner.y;
+      state.path[d] = corner;
+      state.chosenAt[d] = state.steps;
+      state.askAt[d] = settings.askTopAfter;
+      state.knownDepth = std::min<std::uint8_t>(state.knownDepth, static_cast<std::uint8_t>(d - 1));
+      if (state.knownDepth == d - 1 && state.cutsReady && lib::witnessPutsAt(state.cuts, d, corner)) state.knownDepth = d;
       const std::uint8_t emptied = takeCandidates(field, state, d);
-      if (emptied == 0) {
+      lib::LevelMask reasons;
+      bool refuted = false;
+      if (emptied == 0 && askChildren && state.steps - entrySteps > settings.askAfter && d < field.levelCount &&
+          state.knownDepth < d) {
+        // This level has run long: each further candidate is asked about
+        // first, until a question runs out of its budget.
+        const lib::Completion below = askBelow(field, state, d, settings.questionSteps, reasons);
+        refuted = below == lib::Completion::none;
+        askChildren = below != lib::Completion::unknown;
+      }
+      if (emptied == 0 && !refuted) {
         if (auto o = placeLevel(files, field, state, next(d)); o.ended()) return o;
       }
       giveBack(field, state, d);
       record.x = 0;
       record.y = 0;
+      ++state.failures;
       if (emptied != 0) {
         // Some lower level had no candidate left: whoever else took its
         // candidates shares the blame.
         blamed = unite(blamed, state.candidates[emptied].takers);
+      } else if (refuted) {
+        HeightSet others = heightSetOf(reasons);
+        exclude(others, d);
+        blamed = unite(blamed, others);
       } else {
         if (state.backTo < d) return files::goOn;  // nothing at this level can help
         blamed = unite(blamed, state.handedUp);
@@ -201,6 +332,7 @@ Outcome tryCandidates(TaskFiles& files, Field& field, SearchState& state, std::u
   }
   // Exhausted: back to the deepest level to blame, handing it the rest.
   blamed = unite(blamed, mine.takers);
+  if (state.cutsReady) remember(state, maskOf(blamed));
   state.backTo = greatest(blamed);
   if (state.backTo != 0) exclude(blamed, state.backTo);
   state.handedUp = blamed;

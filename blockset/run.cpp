@@ -14,9 +14,9 @@ constexpr files::CodeLocation afterCreatingOutput{0x0000, 0x0010};
 int run() {
   TaskFiles taskFiles;
   Field field;
-  // The candidate lists of the search take about a megabyte: static, not on
-  // the stack, and zero until used, so a run touches only what it needs.
-  // Every search lists them afresh.
+  // The search state takes about 1.2 MB: static, not on the stack, and zero
+  // until used, so a run touches only what it needs. Every search lists its
+  // candidates afresh.
   static constinit SearchState state;
 
   lib::failOversizeWrites();
@@ -25,6 +25,7 @@ int run() {
   if (auto o = files::ioCheck(taskFiles, afterCreatingOutput); o.ended()) return o.exitStatus;
   if (auto o = readLevels(taskFiles, field); o.ended()) return o.exitStatus;
   // The search ends the program in every case: with the answer or "NO".
+  state.settings = programCuts;
   return placeLevel(taskFiles, field, state, 1).exitStatus;
 }
 

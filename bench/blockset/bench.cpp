@@ -88,6 +88,7 @@ std::vector<Placed> diagonal() {
 void searchOf(benchmark::State& state, int n, int k, const std::vector<Placed>& blocks) {
   const Field pristine = fieldOf(n, k, blocks);
   static blockset::SearchState search;
+  search.settings = blockset::programCuts;
   for (auto _ : state) {
     Field field = pristine;
     files::TaskFiles taskFiles;

@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Tasks, BlockrunHard, testing::ValuesIn(hardTasks()),
                            return name;
                          });
 
-TEST(BlockrunHardTasks, BothFromTheIssueArePresent) {
+TEST(BlockrunHardTasks, TheIssuesTasksArePresent) {
   const auto names = hardTasks();
-  for (const char* name : {"blockrun-100", "blockrun-52"}) {
+  for (const char* name : {"blockrun-100", "blockrun-52", "blockrun-crowded-95"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   }
 }

@@ -13,8 +13,6 @@ using blockrun::Field;
 using blockrun::LevelInfo;
 using blockrun::Verdict;
 
-namespace {
-
 void markBlock(Field& field, std::int32_t a, std::int32_t b, std::int32_t d) {
   const std::int32_t k = field.k;
   const std::int32_t last = field.n - 1;
@@ -34,11 +32,6 @@ bool placeBlock(Field& field, std::int32_t a, std::int32_t b) {
   return true;
 }
 
-struct Range {
-  std::int32_t lo;
-  std::int32_t hi;
-};
-
 Range candidates(const Field& field, std::int32_t anchor, std::int32_t span) {
   const std::int32_t lo = span >= 1 ? std::max(0, anchor + span - field.k) : 0;
   return {lo, std::min(anchor, field.n - field.k)};
@@ -57,8 +50,6 @@ bool budgetSpent(Budget& budget) {
   --budget.trialsLeft;
   return budget.spent;
 }
-
-}  // namespace
 
 bool searchLevels(Field& field, std::int32_t j, Budget& budget) {
   if (j == 0) return true;
@@ -116,8 +107,6 @@ std::string answerBytes(const Field& field, Verdict verdict) {
   return bytes;
 }
 
-namespace {
-
 // Reads N, K and both profiles into field; no when reading already says NO.
 Verdict readTask(Field& field, std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
                  std::span<const std::int32_t> yValues) {
@@ -133,8 +122,6 @@ Verdict readTask(Field& field, std::int32_t n, std::int32_t k, std::span<const s
   return Verdict::go;
 }
 
-}  // namespace
-
 std::optional<std::string> solve(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
                                  std::span<const std::int32_t> yValues, std::int64_t trials) {
   auto field = std::make_unique<Field>();
@@ -143,117 +130,6 @@ std::optional<std::string> solve(std::int32_t n, std::int32_t k, std::span<const
   const Verdict verdict = placeLevels(*field, budget);
   if (budget.spent) return std::nullopt;
   return answerBytes(*field, verdict);
-}
-
-namespace {
-
-// Whether the level of slot j has a corner in its walk that is free on the
-// grid now.
-bool hasFreeCorner(const Field& field, std::int32_t j) {
-  const LevelInfo& level = field.levelTable[j];
-  const std::int32_t k = field.k;
-  const Range xs = candidates(field, level.x, level.xSpan);
-  const Range ys = candidates(field, level.y, level.ySpan);
-  for (std::int32_t cx = skipLow(field.xProfile, k, level.h, xs.lo, xs.hi); cx <= xs.hi;
-       cx = skipLow(field.xProfile, k, level.h, cx + 1, xs.hi)) {
-    for (std::int32_t cy = skipLow(field.yProfile, k, level.h, ys.lo, ys.hi); cy <= ys.hi;
-         cy = skipLow(field.yProfile, k, level.h, cy + 1, ys.hi)) {
-      if (field.occupancyGrid[cx][cy] == 0) return true;
-    }
-  }
-  return false;
-}
-
-// The literal search of slots j..1, but a placement that leaves a lower
-// level (not pre-placed) without a free corner is taken back at once. The
-// lower levels' anchors are untouched while they wait, so their walks are
-// the ones they will take.
-bool searchCheckingAhead(Field& field, std::int32_t j, Budget& budget) {
-  if (j == 0) return true;
-  LevelInfo& level = field.levelTable[j];
-  const std::int32_t k = field.k;
-  if (level.xSpan == k && level.ySpan == k) return searchCheckingAhead(field, j - 1, budget);
-
-  const std::int32_t h = level.h;
-  const std::int32_t anchorX = level.x;
-  const std::int32_t anchorY = level.y;
-  const Range xs = candidates(field, anchorX, level.xSpan);
-  const Range ys = candidates(field, anchorY, level.ySpan);
-  for (std::int32_t cx = skipLow(field.xProfile, k, h, xs.lo, xs.hi); cx <= xs.hi;
-       cx = skipLow(field.xProfile, k, h, cx + 1, xs.hi)) {
-    for (std::int32_t cy = skipLow(field.yProfile, k, h, ys.lo, ys.hi); cy <= ys.hi;
-         cy = skipLow(field.yProfile, k, h, cy + 1, ys.hi)) {
-      if (budgetSpent(budget)) {
-        level.x = anchorX;
-        level.y = anchorY;
-        return false;
-      }
-      if (!placeBlock(field, cx, cy)) continue;
-      level.x = cx;
-      level.y = cy;
-      bool open = true;
-      for (std::int32_t lower = j - 1; lower >= 1 && open; --lower) {
-        const LevelInfo& other = field.levelTable[lower];
-        if (other.xSpan != k || other.ySpan != k) open = hasFreeCorner(field, lower);
-      }
-      if (open && searchCheckingAhead(field, j - 1, budget)) return true;
-      markBlock(field, cx, cy, -1);
-    }
-  }
-  level.x = anchorX;
-  level.y = anchorY;
-  return false;
-}
-
-}  // namespace
-
-std::optional<std::string> answerCheckingAhead(Field& field, std::int64_t trials) {
-  const std::int32_t k = field.k;
-  for (std::int32_t r = 0; r < field.n; ++r) std::fill_n(field.occupancyGrid[r], field.n, 0);
-  for (std::int32_t j = 1; j <= field.levelCount; ++j) {
-    const LevelInfo& level = field.levelTable[j];
-    if (level.xSpan == k && level.ySpan == k && !placeBlock(field, level.x, level.y)) {
-      return answerBytes(field, Verdict::no);
-    }
-  }
-  Budget budget{trials, false};
-  bool open = true;
-  for (std::int32_t j = 1; j <= field.levelCount && open; ++j) {
-    const LevelInfo& level = field.levelTable[j];
-    if (level.xSpan != k || level.ySpan != k) open = hasFreeCorner(field, j);
-  }
-  const bool placed = open && searchCheckingAhead(field, field.levelCount, budget);
-  if (budget.spent) return std::nullopt;
-  if (!placed) return answerBytes(field, Verdict::no);
-  return answerBytes(field, blockrun::verifyPlacement(field));
-}
-
-std::optional<std::string> solveCheckingAhead(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
-                                              std::span<const std::int32_t> yValues, std::int64_t trials) {
-  auto field = std::make_unique<Field>();
-  if (readTask(*field, n, k, xValues, yValues) == Verdict::no) return answerBytes(*field, Verdict::no);
-  return answerCheckingAhead(*field, trials);
-}
-
-std::string solvePruned(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
-                        std::span<const std::int32_t> yValues) {
-  auto field = std::make_unique<Field>();
-  return answerBytes(*field, blockrun::solve(*field, n, k, xValues, yValues));
-}
-
-std::string solveWithJumps(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
-                           std::span<const std::int32_t> yValues) {
-  auto field = std::make_unique<Field>();
-  if (readTask(*field, n, k, xValues, yValues) == Verdict::no) return answerBytes(*field, Verdict::no);
-  for (std::int32_t r = 0; r < field->n; ++r) std::fill_n(field->occupancyGrid[r], field->n, 0);
-  for (std::int32_t j = 1; j <= field->levelCount; ++j) {
-    const LevelInfo& level = field->levelTable[j];
-    if (level.xSpan == k && level.ySpan == k && !blockrun::tryPlace(*field, level.x, level.y)) {
-      return answerBytes(*field, Verdict::no);
-    }
-  }
-  if (!blockrun::searchWithJumps(*field, field->levelCount)) return answerBytes(*field, Verdict::no);
-  return answerBytes(*field, blockrun::verifyPlacement(*field));
 }
 
 }  // namespace blockrunliteral

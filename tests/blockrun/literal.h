@@ -38,24 +38,21 @@ std::string answerBytes(const blockrun::Field& field, blockrun::Verdict verdict)
 std::optional<std::string> solve(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
                                  std::span<const std::int32_t> yValues, std::int64_t trials);
 
-// The literal order of trial with one plain cut: after each placement,
-// every lower level must still have a free candidate (each checked afresh
-// against the grid), or the block is taken back at once. Independent of the
-// solver's search, for tasks the literal search never finishes. Nothing
-// when the budget ran out first.
-std::optional<std::string> solveCheckingAhead(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
-                                              std::span<const std::int32_t> yValues, std::int64_t trials);
-
-// The same on a field that the reading has filled (without NO).
-std::optional<std::string> answerCheckingAhead(blockrun::Field& field, std::int64_t trials);
-
-// The same task through the solver's own (pruned) search.
-std::string solvePruned(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
-                        std::span<const std::int32_t> yValues);
-
-// The same task through the solver's jumping search alone, without its walk
-// down the first path first.
-std::string solveWithJumps(std::int32_t n, std::int32_t k, std::span<const std::int32_t> xValues,
-                           std::span<const std::int32_t> yValues);
+// The pieces of the literal search that the plainer search of plain.h
+// shares: a block marked on the grid (d = +1 or -1), placed when free, the
+// corner range of an axis from its anchor and span, the walk's skip rule, a
+// trial counted against the budget, and the task read from plain numbers
+// (no when reading already says NO).
+struct Range {
+  std::int32_t lo;
+  std::int32_t hi;
+};
+void markBlock(blockrun::Field& field, std::int32_t a, std::int32_t b, std::int32_t d);
+bool placeBlock(blockrun::Field& field, std::int32_t a, std::int32_t b);
+Range candidates(const blockrun::Field& field, std::int32_t anchor, std::int32_t span);
+std::int32_t skipLow(const std::int32_t* profile, std::int32_t k, std::int32_t h, std::int32_t c, std::int32_t hi);
+bool budgetSpent(Budget& budget);
+blockrun::Verdict readTask(blockrun::Field& field, std::int32_t n, std::int32_t k,
+                           std::span<const std::int32_t> xValues, std::span<const std::int32_t> yValues);
 
 }  // namespace blockrunliteral

@@ -4,12 +4,8 @@
 
 #include "tests/blockset/literal.h"
 
-#include <cstdlib>
-#include <vector>
 
 namespace blocksetliteral {
-
-namespace {
 
 using blockset::CornerRange;
 using blockset::Field;
@@ -18,23 +14,16 @@ using blockset::LevelRecord;
 using blockset::Profile;
 using blockset::profileCells;
 
-struct Search {
-  long trialsLeft = 0;
-  LiteralResult result;
-};
+namespace {
 
 constexpr std::uint8_t next(std::uint8_t v) { return static_cast<std::uint8_t>(v + 1); }
+
+}  // namespace
 
 std::uint8_t cellsAtLeast(const Profile& profile, std::uint8_t first, std::int8_t h) {
   std::uint8_t count = 0;
   while (first + count < profileCells && profile[first + count] >= h) count = next(count);
   return count;
-}
-
-HeightSet span(std::uint8_t first, std::int16_t k) {
-  HeightSet set;
-  blockset::includeRange(set, first, static_cast<std::uint8_t>(first + k - 1));
-  return set;
 }
 
 CornerRange literalCornerRange(const Profile& profile, std::int16_t n, std::int16_t k, std::int8_t h) {
@@ -60,6 +49,27 @@ CornerRange literalCornerRange(const Profile& profile, std::int16_t n, std::int1
   return {lo, hi};
 }
 
+void literalWriteAnswer(std::string& out, const Field& field) {
+  out = std::to_string(field.levelCount) + "\r\n";
+  for (int i = field.levelCount; i >= 1; --i) {
+    const LevelRecord& record = field.levels[i];
+    out += std::to_string(record.x) + ' ' + std::to_string(record.y) + ' ' + std::to_string(record.h) + "\r\n";
+  }
+}
+
+namespace {
+
+struct Search {
+  long trialsLeft = 0;
+  LiteralResult result;
+};
+
+HeightSet span(std::uint8_t first, std::int16_t k) {
+  HeightSet set;
+  blockset::includeRange(set, first, static_cast<std::uint8_t>(first + k - 1));
+  return set;
+}
+
 bool literalFits(const Field& field, std::uint8_t x, std::uint8_t y, std::uint8_t d) {
   const std::int8_t h = field.levels[d].h;
   if (cellsAtLeast(field.xProfile, x, h) < field.k) return false;
@@ -74,14 +84,6 @@ bool literalFits(const Field& field, std::uint8_t x, std::uint8_t y, std::uint8_
       return false;
   }
   return true;
-}
-
-void literalWriteAnswer(std::string& out, const Field& field) {
-  out = std::to_string(field.levelCount) + "\r\n";
-  for (int i = field.levelCount; i >= 1; --i) {
-    const LevelRecord& record = field.levels[i];
-    out += std::to_string(record.x) + ' ' + std::to_string(record.y) + ' ' + std::to_string(record.h) + "\r\n";
-  }
 }
 
 // True once the answer is written (or the budget is spent): every caller
@@ -123,97 +125,7 @@ bool literalPlaceLevel(Search& search, Field& field, std::uint8_t d) {
   return false;
 }
 
-// The forward-checking search: every level's corners that pass the
-// profile test, and for each the number of placed blocks overlapping it.
-struct Corner {
-  std::uint8_t x, y;
-};
-
-struct Checked {
-  long trialsLeft = 0;
-  LiteralResult result;
-  std::vector<std::vector<Corner>> corners;    // per level, in order of trial
-  std::vector<std::vector<int>> overlappedBy;  // per level and corner
-  std::vector<int> free;                       // per level: corners overlapped by none
-};
-
-bool overlaps(const Field& field, Corner a, Corner b) {
-  return std::abs(a.x - b.x) < field.k && std::abs(a.y - b.y) < field.k;
-}
-
-// Adds step (1 or -1) to the count of every corner of the lower levels that
-// the block at c overlaps. True when every lower level keeps a free corner.
-bool mark(Checked& search, const Field& field, int d, Corner c, int step) {
-  bool everyLevelKeepsOne = true;
-  for (int j = d + 1; j <= field.levelCount; ++j) {
-    for (std::size_t i = 0; i < search.corners[j].size(); ++i) {
-      if (!overlaps(field, c, search.corners[j][i])) continue;
-      int& count = search.overlappedBy[j][i];
-      if (count == 0) --search.free[j];
-      count += step;
-      if (count == 0) ++search.free[j];
-    }
-    if (search.free[j] == 0) everyLevelKeepsOne = false;
-  }
-  return everyLevelKeepsOne;
-}
-
-bool checkedPlaceLevel(Checked& search, Field& field, int d) {
-  if (d == field.levelCount + 1) {
-    literalWriteAnswer(search.result.bytes, field);
-    search.result.finished = true;
-    return true;
-  }
-  for (std::size_t i = 0; i < search.corners[d].size(); ++i) {
-    if (search.overlappedBy[d][i] != 0) continue;
-    if (search.trialsLeft <= 0) return true;
-    --search.trialsLeft;
-    ++search.result.trials;
-    const Corner c = search.corners[d][i];
-    field.levels[d].x = c.x;
-    field.levels[d].y = c.y;
-    const bool goOn = mark(search, field, d, c, 1);
-    if (goOn && checkedPlaceLevel(search, field, d + 1)) return true;
-    mark(search, field, d, c, -1);
-    field.levels[d].x = 0;
-    field.levels[d].y = 0;
-  }
-  return false;
-}
-
 }  // namespace
-
-LiteralResult placeWithForwardChecking(Field field, long budget) {
-  Checked search;
-  search.trialsLeft = budget;
-  search.corners.resize(static_cast<std::size_t>(field.levelCount) + 1);
-  search.overlappedBy.resize(search.corners.size());
-  search.free.resize(search.corners.size());
-  bool everyLevelHasOne = true;
-  for (int d = 1; d <= field.levelCount; ++d) {
-    const std::int8_t h = field.levels[d].h;
-    const CornerRange xr = literalCornerRange(field.xProfile, field.n, field.k, h);
-    const CornerRange yr = literalCornerRange(field.yProfile, field.n, field.k, h);
-    for (int x = xr.lo; x <= xr.hi; ++x) {
-      for (int y = yr.lo; y <= yr.hi; ++y) {
-        if (cellsAtLeast(field.xProfile, static_cast<std::uint8_t>(x), h) >= field.k &&
-            cellsAtLeast(field.yProfile, static_cast<std::uint8_t>(y), h) >= field.k)
-          search.corners[d].push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)});
-      }
-    }
-    search.overlappedBy[d].assign(search.corners[d].size(), 0);
-    search.free[d] = static_cast<int>(search.corners[d].size());
-    if (search.corners[d].empty()) everyLevelHasOne = false;
-  }
-  // False from level 1: its corners are exhausted (a spent budget and an
-  // answer both give true).
-  if (!everyLevelHasOne || !checkedPlaceLevel(search, field, 1)) {
-    search.result.bytes = "NO\r\n";
-    search.result.finished = true;
-  }
-  if (!search.result.finished) search.result.bytes.clear();
-  return search.result;
-}
 
 LiteralResult placeLiterally(Field field, long budget) {
   Search search;

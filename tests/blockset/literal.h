@@ -22,11 +22,12 @@ struct LiteralResult {
 // most budget trials.
 LiteralResult placeLiterally(blockset::Field field, long budget);
 
-// A second, plainer pruned search for tasks the literal one does not finish:
-// the same order of trial with forward checking alone (a corner no taller
-// block overlaps is tried; after placing it, every lower level must keep a
-// corner), going back one level at a time. Written apart from the program's
-// search, with none of its tables, to check it where nothing else can.
-LiteralResult placeWithForwardChecking(blockset::Field field, long budget);
+// The pieces of the literal program that the plainer search of plain.h
+// shares: how many cells from first on hold at least h, the corner range of
+// a level on one axis, and the answer as BLOCK.OUT text.
+std::uint8_t cellsAtLeast(const blockset::Profile& profile, std::uint8_t first, std::int8_t h);
+blockset::CornerRange literalCornerRange(const blockset::Profile& profile, std::int16_t n, std::int16_t k,
+                                         std::int8_t h);
+void literalWriteAnswer(std::string& out, const blockset::Field& field);
 
 }  // namespace blocksetliteral

@@ -2,7 +2,11 @@
 // literal search finishes fast, blockset's whole run in the current
 // directory must leave exactly the bytes the literal search gives. The few
 // it does not finish are checked against the plainer pruned search of the
-// tests where that one finishes.
+// tests (tests/blockset/plain.h) where that one finishes. The search is also
+// run with each of its cuts alone and with all of them from the first
+// candidate on, so that a wrong byte points at the cut that wrote it; and
+// the hard tasks' expected bytes are checked by the two independent
+// searches.
 
 #include <unistd.h>
 
@@ -16,6 +20,9 @@
 
 #include "blockset/blockset.h"
 #include "tests/blockset/literal.h"
+#include "tests/blockset/plain.h"
+#include "tests/support/cutcases.h"
+#include "tests/support/hardtasks.h"
 #include "tests/support/process.h"
 #include "tests/support/tasks.h"
 
@@ -50,7 +57,7 @@ fs::path BlocksetSideBySide::saved;
 
 struct Comparison {
   bool compared = false;  // false when neither reference search finished
-  bool byForwardChecking = false;  // the plainer pruned search gave the reference
+  bool byPlainSearch = false;  // the plainer pruned search (plain.h) gave the reference
   std::string literal, pruned;
   long trials = 0;
 };
@@ -71,8 +78,8 @@ Comparison compare(const std::string& text) {
       // Where the literal search takes too long, the plainer pruned one
       // stands in for it.
       if (!literal.finished) {
-        literal = blocksetliteral::placeWithForwardChecking(field, literalBudget);
-        result.byForwardChecking = true;
+        literal = blocksetplain::placeWithBounds(field, literalBudget);
+        result.byPlainSearch = true;
       }
       if (!literal.finished) return result;
       result.literal = literal.bytes;
@@ -163,9 +170,32 @@ std::string runs(std::mt19937& rng) {
   return testsupport::taskText(task);
 }
 
+// The families of the hunts (tests/support/hardtasks.h): crowded strips
+// and boxes, near misses, mixed views, random arrangements, N 10 to 40, with
+// one or two values changed in every other task.
+template <testsupport::HardFamily family>
+std::string hard(std::mt19937& rng) {
+  const auto index = static_cast<std::uint64_t>(rng());
+  testsupport::Task task = testsupport::hardTask(family, 1808, index, {10, 40});
+  if (index % 2 == 0) {
+    testsupport::SeededRandom change{index};
+    testsupport::mutateTask(change, task);
+  }
+  return testsupport::taskText(task);
+}
+
 const std::vector<Family> families = {
-    {"arrangement", 2000, arrangement}, {"crowded", 1000, crowded}, {"repeated heights", 500, repeatedHeights},
-    {"perturbed", 2000, perturbed},     {"runs", 1500, runs},
+    {"arrangement", 2000, arrangement},
+    {"crowded", 1000, crowded},
+    {"repeated heights", 500, repeatedHeights},
+    {"perturbed", 2000, perturbed},
+    {"runs", 1500, runs},
+    {"crowded rows", 400, hard<testsupport::HardFamily::crowdedRows>},
+    {"crowded columns", 400, hard<testsupport::HardFamily::crowdedColumns>},
+    {"crowded box", 400, hard<testsupport::HardFamily::crowdedBox>},
+    {"crowded mess", 400, hard<testsupport::HardFamily::crowdedMess>},
+    {"near miss", 400, hard<testsupport::HardFamily::nearMiss>},
+    {"mixed", 400, hard<testsupport::HardFamily::mixed>},
 };
 
 TEST_F(BlocksetSideBySide, RandomTasksGiveTheLiteralBytes) {
@@ -176,19 +206,56 @@ TEST_F(BlocksetSideBySide, RandomTasksGiveTheLiteralBytes) {
       const std::string text = family.make(rng);
       const Comparison c = compare(text);
       if (!c.compared) continue;
-      ++(c.byForwardChecking ? checked : literal);
+      ++(c.byPlainSearch ? checked : literal);
       if (c.literal != "NO\r\n") ++answered;
       ASSERT_EQ(c.pruned, c.literal) << family.name << " task " << t
-                                     << (c.byForwardChecking ? " (against forward checking)" : "") << ":\n"
+                                     << (c.byPlainSearch ? " (against the plainer search)" : "") << ":\n"
                                      << text;
     }
     // Nearly all are compared with the literal search, and the answers are
     // not all NO.
-    EXPECT_GE(literal, family.tasks * 9 / 10) << family.name;
+    EXPECT_GE(literal + checked, family.tasks * 9 / 10) << family.name;
     EXPECT_GT(answered, (literal + checked) / 100) << family.name;
-    std::printf("%-18s %5d tasks: %5d against the literal search, %3d against forward checking, %5d answered\n",
+    std::printf("%-18s %5d tasks: %5d against the literal search, %3d against the plainer search, %5d answered\n",
                 family.name, family.tasks, literal, checked, answered);
   }
+}
+
+// The search alone, with the cuts settings chooses, on a task as BLOCK.IN
+// text: the bytes it leaves in BLOCK.OUT (reading's NO included).
+std::string searchWith(const std::string& text, const lib::CutSettings& settings) {
+  static blockset::SearchState state;
+  testsupport::writeFile("BLOCK.IN", text);
+  files::TaskFiles taskFiles;
+  files::createOutput(taskFiles, "BLOCK.OUT");
+  blockset::Field field;
+  if (!blockset::readLevels(taskFiles, field).ended()) {
+    state.settings = settings;
+    const int status = blockset::placeLevel(taskFiles, field, state, 1).exitStatus;
+    if (status != 1) return "exit status " + std::to_string(status);
+  }
+  return testsupport::readFile("BLOCK.OUT").value_or("(none)");
+}
+
+// Each cut alone, and all together (testsupport::cutCases), against the
+// literal search.
+TEST_F(BlocksetSideBySide, EachCutAloneAndAllTogether) {
+  std::mt19937 rng(1808);
+  const auto& cutCases = testsupport::cutCases;
+  std::vector<int> compared(std::size(cutCases), 0);
+  for (const Family& family : families) {
+    for (int t = 0; t < family.tasks / 10; ++t) {
+      const std::string text = family.make(rng);
+      const Comparison c = compare(text);
+      if (!c.compared) continue;
+      for (std::size_t i = 0; i < std::size(cutCases); ++i) {
+        ASSERT_EQ(searchWith(text, cutCases[i].settings), c.literal)
+            << cutCases[i].name << ", " << family.name << " task " << t << ":\n" << text;
+        ++compared[i];
+      }
+    }
+  }
+  for (std::size_t i = 0; i < std::size(cutCases); ++i) EXPECT_GT(compared[i], 700) << cutCases[i].name;
 }
 
 // Tasks where a cut that looks plausible loses the answer. Going back only
@@ -213,6 +280,67 @@ TEST_F(BlocksetSideBySide, BlameThatMustNotBeLost) {
     EXPECT_TRUE(result.literal.starts_with(c.countLine)) << result.literal;
     EXPECT_EQ(result.pruned, result.literal) << c.text;
   }
+}
+
+TEST_F(BlocksetSideBySide, ALevelLeftWithNoCandidateByTheCompulsoryParts) {
+  // Found by fuzzing: the compulsory parts take every candidate of a level
+  // out of the cuts' lists (the cuts once read past the end of the empty
+  // list).
+  const std::string text =
+      "55 10\r\n0 14 18 37 52 52 52 52 52 52 52 52 52 52 49 49 49 49 84 84 84 84 84 84 84 84 84 84 15 26 26 79 79 "
+      "99 99 99 99 99 99 99 99 99 99 70 20 97 97 97 97 97 97 97 97 97 97\r\n12 97 97 97 97 97 97 97 97 97 97 79 79 79 "
+      "79 79 79 37 10 2\r\n84 84 84 84 84 84 84 84 84 84 73 73 73 99 99 99 99 99 99 99 99 99 99 54 54 54 54 54 54 54 39 "
+      "39 39 39 39 39 28\r\n";
+  const Comparison c = compare(text);
+  ASSERT_TRUE(c.compared);
+  EXPECT_EQ(c.pruned, c.literal);
+  for (const testsupport::CutCase& cut : testsupport::cutCases) {
+    EXPECT_EQ(searchWith(text, cut.settings), c.literal) << cut.name;
+  }
+}
+
+// --- The hard tasks -------------------------------------------------------------
+
+// Each hard task's expected bytes against the two searches that do not share
+// the program's code, each where it finishes within its trials. Returns how
+// many of the tasks had their bytes confirmed.
+int confirmHardAnswers(long literalTrials, long plainTrials) {
+  int confirmed = 0;
+  for (const std::string& name : testsupport::fixtureStems(BLOCK_HARD_FIXTURES, "blockset-", ".in")) {
+    const fs::path in = fs::path(BLOCK_HARD_FIXTURES) / (name + ".in");
+    const auto expected = testsupport::readFile(fs::path(BLOCK_HARD_FIXTURES) / (name + ".out"));
+    EXPECT_TRUE(expected.has_value()) << name;
+    testsupport::writeFile("BLOCK.IN", testsupport::readFile(in).value_or(""));
+    files::TaskFiles taskFiles;
+    files::createOutput(taskFiles, "LITERAL.OUT");
+    blockset::Field field;
+    if (blockset::readLevels(taskFiles, field).ended()) {
+      EXPECT_EQ(testsupport::readFile("LITERAL.OUT"), expected) << name;
+      ++confirmed;
+      continue;
+    }
+    const blocksetliteral::LiteralResult literal = blocksetliteral::placeLiterally(field, literalTrials);
+    const blocksetliteral::LiteralResult plain = blocksetplain::placeWithBounds(field, plainTrials);
+    if (literal.finished) {
+      EXPECT_EQ(literal.bytes, expected) << name << ", literal";
+    }
+    if (plain.finished) {
+      EXPECT_EQ(plain.bytes, expected) << name << ", plain";
+    }
+    confirmed += literal.finished || plain.finished ? 1 : 0;
+  }
+  return confirmed;
+}
+
+TEST_F(BlocksetSideBySide, HardTasksWhereTheIndependentSearchesFinishQuickly) {
+  EXPECT_GE(confirmHardAnswers(1'000'000, 200'000), 3);
+}
+
+TEST_F(BlocksetSideBySide, DISABLED_EveryHardTaskByAnIndependentSearch) {
+  // Minutes: the literal search gets two billion trials (blockset-56 takes
+  // 188 million), the plainer search runs to its end.
+  EXPECT_EQ(confirmHardAnswers(2'000'000'000, 1L << 40),
+            static_cast<int>(testsupport::fixtureStems(BLOCK_HARD_FIXTURES, "blockset-", ".in").size()));
 }
 
 }  // namespace

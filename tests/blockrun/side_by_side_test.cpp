@@ -1,12 +1,15 @@
 // blockrun's pruned search against the literal one: on every task that the
 // literal search finishes within its budget, both write the same BLOCK.OUT.
 // Tasks come from random arrangements (one block per distinct height, hidden
-// blocks included), perturbed profiles, repeated heights, random runs and
-// the two profiles of different arrangements of the same heights, over
-// N 1..100 and K 1..10, with fixed seeds. The solver's search is compared
+// blocks included), perturbed profiles, repeated heights, random runs, the
+// two profiles of different arrangements of the same heights, and the
+// families of the hunts (crowded strips and boxes, near misses), over N
+// 1..100 and K 1..10, with fixed seeds. The solver's search is compared
 // whole and without its first-path walk, so that the jumping search meets
-// every task. The hard tasks' expected bytes are checked against the
-// literal search and a plainer pruned one.
+// every task, and with each of its cuts alone and all of them from the first
+// candidate on, so that a wrong byte points at the cut that wrote it. The
+// hard tasks' expected bytes are checked against the literal search and the
+// plainer pruned one of tests/blockrun/plain.h.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,9 @@
 #include "blockrun/solver.h"
 #include "blockrun/files.h"
 #include "tests/blockrun/literal.h"
+#include "tests/blockrun/plain.h"
+#include "tests/support/cutcases.h"
+#include "tests/support/hardtasks.h"
 #include "tests/support/process.h"
 #include "tests/support/tasks.h"
 
@@ -128,8 +134,22 @@ Profiles mixedViews(std::mt19937& rng, int n, int k, int blocks, bool moveAll) {
   return p;
 }
 
+// A task of the hunts' families (tests/support/hardtasks.h), one or two
+// values changed in every other one.
+Profiles huntTask(std::mt19937& rng, int maxN) {
+  const auto index = static_cast<std::uint64_t>(rng());
+  const auto family = static_cast<testsupport::HardFamily>(index % testsupport::hardFamilyCount);
+  testsupport::Task task = testsupport::hardTask(family, 1807, index, {1, maxN});
+  if (index % 2 == 0) {
+    testsupport::SeededRandom change{index};
+    testsupport::mutateTask(change, task);
+  }
+  return fromTask(task);
+}
+
 // One random task of the given family.
 Profiles randomTask(std::mt19937& rng, int family, int maxN) {
+  if (family >= 7) return huntTask(rng, maxN);
   const int n = uniform(rng, 1, maxN);
   const int k = uniform(rng, 1, std::min(10, n));
   const int most = (n / k) * (n / k) + 2;
@@ -151,32 +171,65 @@ Profiles randomTask(std::mt19937& rng, int family, int maxN) {
   }
 }
 
-constexpr int familyCount = 7;
+constexpr int familyCount = 9;  // the last two from the hunts' families
 
 struct Tally {
   int compared = 0;
   int unfinished = 0;
 };
 
-void expectSameBytes(const Profiles& p, std::int64_t trials, Tally& tally, const std::string& label) {
+// The task through the solver as the program runs it.
+std::string solvePruned(const Profiles& p) {
+  auto field = std::make_unique<blockrun::Field>();
+  return blockrunliteral::answerBytes(*field, blockrun::solve(*field, p.n, p.k, p.x, p.y));
+}
+
+// The task through the solver's jumping search alone, without its walk down
+// the first path first, with the cuts settings chooses.
+std::string solveWithJumps(const Profiles& p, const lib::CutSettings& settings) {
+  auto field = std::make_unique<blockrun::Field>();
+  if (blockrunliteral::readTask(*field, p.n, p.k, p.x, p.y) == blockrun::Verdict::no) {
+    return blockrunliteral::answerBytes(*field, blockrun::Verdict::no);
+  }
+  for (std::int32_t r = 0; r < field->n; ++r) std::fill_n(field->occupancyGrid[r], field->n, 0);
+  for (std::int32_t j = 1; j <= field->levelCount; ++j) {
+    const blockrun::LevelInfo& level = field->levelTable[j];
+    if (level.xSpan == p.k && level.ySpan == p.k && !blockrun::tryPlace(*field, level.x, level.y)) {
+      return blockrunliteral::answerBytes(*field, blockrun::Verdict::no);
+    }
+  }
+  if (!blockrun::searchWithJumps(*field, field->levelCount, settings)) {
+    return blockrunliteral::answerBytes(*field, blockrun::Verdict::no);
+  }
+  return blockrunliteral::answerBytes(*field, blockrun::verifyPlacement(*field));
+}
+
+void expectSameBytes(const Profiles& p, std::int64_t trials, Tally& tally, const std::string& label,
+                     bool everyCut) {
   const auto literal = blockrunliteral::solve(p.n, p.k, p.x, p.y, trials);
   if (!literal) {
     ++tally.unfinished;
     return;
   }
   ++tally.compared;
-  ASSERT_EQ(blockrunliteral::solvePruned(p.n, p.k, p.x, p.y), *literal) << label << ": " << describe(p);
-  ASSERT_EQ(blockrunliteral::solveWithJumps(p.n, p.k, p.x, p.y), *literal) << label << ", jumps alone: " << describe(p);
+  ASSERT_EQ(solvePruned(p), *literal) << label << ": " << describe(p);
+  ASSERT_EQ(solveWithJumps(p, blockrun::programCuts), *literal) << label << ", jumps alone: " << describe(p);
+  if (!everyCut) return;
+  for (const testsupport::CutCase& cut : testsupport::cutCases) {
+    ASSERT_EQ(solveWithJumps(p, cut.settings), *literal) << label << ", jumps alone, cuts " << cut.name << ": "
+                                                         << describe(p);
+  }
 }
 
-// Runs count tasks of every family from seed; most must be compared.
-void compareMany(unsigned seed, int count, int maxN, std::int64_t trials) {
+// Runs count tasks of every family from seed; most must be compared. With
+// everyCut, every task also goes through each of testsupport::cutCases.
+void compareMany(unsigned seed, int count, int maxN, std::int64_t trials, bool everyCut = false) {
   std::mt19937 rng(seed);
   Tally tally;
   for (int t = 0; t < count; ++t) {
     const int family = t % familyCount;
     const Profiles p = randomTask(rng, family, maxN);
-    expectSameBytes(p, trials, tally, "seed " + std::to_string(seed) + " task " + std::to_string(t));
+    expectSameBytes(p, trials, tally, "seed " + std::to_string(seed) + " task " + std::to_string(t), everyCut);
     if (testing::Test::HasFatalFailure()) return;
   }
   EXPECT_GE(tally.compared, count * 9 / 10) << tally.unfinished << " tasks left unfinished by the literal search";
@@ -189,8 +242,29 @@ TEST(BlockrunSideBySide, CounterexampleOfTheSimplerJumpKeepsItsAnswer) {
   const Profiles p{9, 3, {17, 17, 17, 28, 28, 28, 22, 10, 10}, {9, 28, 28, 28, 17, 22, 22, 22, 2}};
   const std::string expected = "6\r\n0 6 2\r\n0 0 9\r\n6 1 10\r\n0 3 17\r\n4 5 22\r\n3 1 28\r\n";
   EXPECT_EQ(blockrunliteral::solve(p.n, p.k, p.x, p.y, 1'000'000), expected);
-  EXPECT_EQ(blockrunliteral::solvePruned(p.n, p.k, p.x, p.y), expected);
-  EXPECT_EQ(blockrunliteral::solveWithJumps(p.n, p.k, p.x, p.y), expected);
+  EXPECT_EQ(solvePruned(p), expected);
+  for (const testsupport::CutCase& cut : testsupport::cutCases) {
+    EXPECT_EQ(solveWithJumps(p, cut.settings), expected) << cut.name;
+  }
+}
+
+TEST(BlockrunSideBySide, ALevelLeftWithNoCandidateByTheCompulsoryParts) {
+  // Found by fuzzing: the compulsory parts take every candidate of a level
+  // out of the cuts' lists (the cuts once read past the end of the empty
+  // list). There is no placement at all; the literal search takes too long
+  // to say so, the plainer one does.
+  const Profiles p{56, 8,
+                   {0,  0,  0,  22, 43, 83, 83, 98, 98, 98, 98, 98, 98, 98, 98, 70, 92, 95, 95, 95, 95, 95, 95, 95, 97,
+                    97, 61, 61, 61, 61, 61, 61, 61, 80, 80, 80, 80, 80, 80, 0,  93, 93, 93, 93, 93, 93, 93, 93, 75, 0},
+                   {98, 98, 98, 98, 98, 98, 98, 98, 97, 80, 80, 80, 58, 73, 73, 73, 73, 72, 82, 82, 82, 82, 92, 93,
+                    93, 93, 93, 93, 93, 93, 93, 83, 95, 95, 95, 95, 95, 95, 95, 95, 29, 29, 29, 29, 29, 0,  0}};
+  const auto literal = blockrunplain::solveWithBounds(p.n, p.k, p.x, p.y, 1'000'000);
+  ASSERT_TRUE(literal.has_value());
+  EXPECT_EQ(*literal, "NO\r\n");
+  EXPECT_EQ(solvePruned(p), *literal);
+  for (const testsupport::CutCase& cut : testsupport::cutCases) {
+    EXPECT_EQ(solveWithJumps(p, cut.settings), *literal) << cut.name;
+  }
 }
 
 TEST(BlockrunSideBySide, SmallFields) {
@@ -201,6 +275,11 @@ TEST(BlockrunSideBySide, SmallFields) {
 TEST(BlockrunSideBySide, MiddleFields) { compareMany(1102, 8000, 40, 50'000); }
 
 TEST(BlockrunSideBySide, LargeFields) { compareMany(1103, 3000, 100, 50'000); }
+
+TEST(BlockrunSideBySide, EachCutAloneAndAllTogether) {
+  compareMany(1104, 4000, 14, 200'000, true);
+  compareMany(1105, 600, 40, 50'000, true);
+}
 
 // --- The hard tasks ---------------------------------------------------------------
 
@@ -230,10 +309,10 @@ std::unique_ptr<blockrun::Field> readTaskFile(const fs::path& file) {
 }
 
 // Each hard task's expected bytes against the two searches that do not
-// share the solver's code: the literal one and the one that only checks
-// ahead, each where it finishes within its trials. Returns how many of the
-// tasks had their bytes confirmed.
-int confirmHardAnswers(std::int64_t literalTrials, std::int64_t aheadTrials) {
+// share the solver's code: the literal one and the plainer pruned one, each
+// where it finishes within its trials. Returns how many of the tasks had
+// their bytes confirmed.
+int confirmHardAnswers(std::int64_t literalTrials, std::int64_t plainTrials) {
   int confirmed = 0;
   for (const fs::path& in : hardTasks()) {
     fs::path out = in;
@@ -249,27 +328,27 @@ int confirmHardAnswers(std::int64_t literalTrials, std::int64_t aheadTrials) {
     auto literalField = std::make_unique<blockrun::Field>(*field);
     blockrunliteral::Budget budget{literalTrials, false};
     const blockrun::Verdict verdict = blockrunliteral::placeLevels(*literalField, budget);
-    const auto ahead = blockrunliteral::answerCheckingAhead(*field, aheadTrials);
+    const auto plain = blockrunplain::answerWithBounds(*field, plainTrials);
     if (!budget.spent) {
       EXPECT_EQ(blockrunliteral::answerBytes(*literalField, verdict), expected) << in << ", literal";
     }
-    if (ahead) {
-      EXPECT_EQ(ahead, expected) << in << ", checking ahead";
+    if (plain) {
+      EXPECT_EQ(plain, expected) << in << ", plain";
     }
-    confirmed += !budget.spent || ahead ? 1 : 0;
+    confirmed += !budget.spent || plain ? 1 : 0;
   }
   return confirmed;
 }
 
 TEST(BlockrunSideBySide, HardTasksWhereTheIndependentSearchesFinishQuickly) {
-  EXPECT_GE(confirmHardAnswers(1'000'000, 20'000'000), 3);
+  EXPECT_GE(confirmHardAnswers(1'000'000, 200'000), 3);
 }
 
 TEST(BlockrunSideBySide, DISABLED_EveryHardTaskByAnIndependentSearch) {
-  // Some seconds: the literal search gets a billion trials (blockrun-100
-  // takes about 86 million; blockrun-seed101663 needs far more than a
-  // billion), checking ahead runs to its end (seconds on
-  // blockrun-seed101663).
+  // Minutes: the literal search gets a billion trials (blockrun-100 takes
+  // about 86 million, blockrun-crowded-95 about 110 million;
+  // blockrun-seed101663 needs far more than a billion), the plainer search
+  // runs to its end.
   EXPECT_EQ(confirmHardAnswers(1'000'000'000, std::int64_t{1} << 40), static_cast<int>(hardTasks().size()));
 }
 
