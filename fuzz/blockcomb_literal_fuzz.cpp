@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzzing::resetSearchBudget(prunedBudget);
   blockcomb::prepare(*tab);
-  const bool found = blockcomb::search(*tab);
+  const bool found = blockcomb::search(*tab) == blockcomb::Outcome::answer;
   if (tab->tests >= prunedBudget) return 0;
   std::vector<testsupport::Block> blocks;
   if (found) {

@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
       tab->y[p] = task.y[static_cast<std::size_t>(p)];
     }
     blockcomb::prepare(*tab);
-    const bool found = blockcomb::search(*tab);
+    const bool found = blockcomb::search(*tab) == blockcomb::Outcome::answer;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     alarm(0);
     total += seconds;

@@ -105,16 +105,6 @@ Tally compare(const char* family, unsigned seed, int count, long long budget, co
     const std::string bytes = blockcombtest::answerBytes(pruned.no, pruned.blocks);
     EXPECT_EQ(bytes, expected) << family << " task " << c << ":\n" << testsupport::taskText(task);
     if (bytes != expected) break;
-    // Again with every level asked at once whether it has a cover of the
-    // size searched, and every prefix whether it can be completed to one.
-    tab->coverQuestionAt = 0;
-    tab->coverSlack = 1000000;
-    const blockcombtest::Solved asking = blockcombtest::solve(*tab, task);
-    tab->coverQuestionAt = blockcomb::firstCoverQuestion;
-    tab->coverSlack = 0;
-    const std::string askingBytes = blockcombtest::answerBytes(asking.no, asking.blocks);
-    EXPECT_EQ(askingBytes, expected) << family << " task " << c << ", covers asked at once:\n" << testsupport::taskText(task);
-    if (askingBytes != expected) break;
     ++tally.compared;
     tally.answers += !literal.no;
   }

@@ -1,0 +1,648 @@
+// Whether any way through lies below a node of the search, answered by a
+// search of its own that ignores the order of trial: it only has to say
+// whether some choice of combinations, one per level from the node's level
+// down, passes every test.
+//
+// It builds the combinations of all those levels at once, as covers. A way
+// through has one with no redundant block at each level (irredundant.cpp:
+// dropping a redundant block keeps every test passing, at that level and
+// below), and in such a one every block covers some column or row of its
+// level that no other block of it covers. So only the free corners whose
+// square covers a column or row of their own level are ever blocks, each of
+// the one level its window bounds name, and a block that leaves another of
+// its level covering nothing alone ends the branch. Sizes need no check: a
+// cover has at least `from` blocks and, by area, at most `to`.
+//
+// The search takes the column or row, of any level, not yet covered that
+// the fewest corners left can cover, and tries each of them in turn; every
+// way through covers it with one, so nothing is missed. A column or row that
+// no corner covers any more ends the branch (one that a single corner
+// covers is covered by it at once: a try with one choice). Blocks meet no
+// block standing above, nor one another. A corner tried is left out of the
+// later tries of that step: every way through holding it has been searched.
+// At the node's own level the blocks given (the node's prefix) stand, the
+// others come after the given corner, and there are at most `limit`: a
+// branch ends when its blocks there, plus the least number of K-wide
+// intervals that reach its uncovered columns (or rows), exceed it. Each
+// level's aligned-corner test is checked whenever a block is added; it only
+// fails more often as blocks come, so a branch that fails it is done.
+//
+// Blocks that all cover one row must lie side by side, no two sharing a
+// column: when the columns and rows not yet covered whose every corner left
+// covers a given row belong to more levels than the corners they use leave
+// room for side by side (the greatest number of them K or more apart), the
+// branch ends; the same across. (This is what ends pigeonhole-like tasks,
+// where more levels need a row than the row has room for.)
+//
+// Each branch that ends says which decisions it rests on (the blocks that
+// took the corners a column or row needed, or broke a test), as conflict-
+// directed backjumping does: a step whose every try failed for reasons that
+// do not involve the step's own choice is passed back over at once. A
+// question that runs out of steps is answered "unknown", and nothing is
+// passed over for it.
+
+#include "blockcomb/below.h"
+
+#include "blockcomb/board.h"
+
+namespace blockcomb::below {
+
+namespace {
+
+using board::lowOf;
+
+constexpr std::int32_t many = 0x7fffffff;
+
+void setBit(std::uint64_t* set, std::int32_t p) { set[p / 64] |= std::uint64_t{1} << (p % 64); }
+void clearBit(std::uint64_t* set, std::int32_t p) { set[p / 64] &= ~(std::uint64_t{1} << (p % 64)); }
+
+// --- Sets of decisions ----------------------------------------------------
+
+void empty(Decisions& set) {
+  for (int w = 0; w < decisionWords; ++w) set.w[w] = 0;
+}
+void add(Decisions& set, int decision) { set.w[decision / 64] |= std::uint64_t{1} << (decision % 64); }
+void drop(Decisions& set, int decision) { set.w[decision / 64] &= ~(std::uint64_t{1} << (decision % 64)); }
+bool holds(const Decisions& set, int decision) { return (set.w[decision / 64] >> (decision % 64) & 1) != 0; }
+void join(Decisions& set, const Decisions& other) {
+  for (int w = 0; w < decisionWords; ++w) set.w[w] |= other.w[w];
+}
+
+// Why the corner at index is not free.
+void whyTaken(const Below& bw, std::int32_t index, Decisions& into) {
+  const std::int16_t by = bw.takenBy[index];
+  if (by >= Below::leftOutBy) {
+    join(into, bw.conflict[by - Below::leftOutBy]);
+  } else if (by >= 0) {
+    add(into, by);
+  }
+}
+
+// The decisions that placed the blocks of levels `from` and above.
+void decisionsFrom(const Below& bw, std::int16_t from, Decisions& into) {
+  empty(into);
+  for (std::int32_t t = 0; t < bw.picks; ++t) {
+    if (bw.pickLevel[t] >= from && bw.pickBy[t] >= 0) add(into, bw.pickBy[t]);
+  }
+}
+
+void decisionsOf(const Below& bw, std::int16_t level, Decisions& into) {
+  empty(into);
+  for (std::int32_t t = bw.levelTop[level]; t >= 0; t = bw.pickPrev[t]) {
+    if (bw.pickBy[t] >= 0) add(into, bw.pickBy[t]);
+  }
+}
+
+// --- Corners --------------------------------------------------------------
+
+// One more (step 1) or one less (-1) block, placed by decision `by`, meets
+// the corners whose square meets the square at corner.
+void meet(Tables& tab, st corner, int step, std::int16_t by) {
+  Below& bw = tab.below;
+  const std::int32_t n = tab.n;
+  const std::int32_t K = tab.l;
+  const std::int32_t last = n - K;
+  const std::int32_t toB = corner.numy + K - 1 < last ? corner.numy + K - 1 : last;
+  const std::int32_t toA = corner.numx + K - 1 < last ? corner.numx + K - 1 : last;
+  const std::int32_t fromA = lowOf(corner.numx, K);
+  for (std::int32_t b = lowOf(corner.numy, K); b <= toB; ++b) {
+    std::int16_t* met = bw.met + b * n;
+    for (std::int32_t a = fromA; a <= toA; ++a) {
+      if (step > 0) {
+        if (met[a]++ == 0) {
+          clearBit(bw.freeRow[b], a);
+          clearBit(bw.freeCol[a], b);
+          bw.takenBy[b * n + a] = by;
+        }
+      } else if (--met[a] == 0) {
+        setBit(bw.freeRow[b], a);
+        setBit(bw.freeCol[a], b);
+      }
+    }
+  }
+}
+
+// The node at depth leaves a corner it has tried out.
+void leaveOut(Tables& tab, st corner, int depth) {
+  Below& bw = tab.below;
+  const std::int32_t index = corner.numy * tab.n + corner.numx;
+  if (bw.met[index]++ == 0) {
+    clearBit(bw.freeRow[corner.numy], corner.numx);
+    clearBit(bw.freeCol[corner.numx], corner.numy);
+    bw.takenBy[index] = static_cast<std::int16_t>(Below::leftOutBy + depth);
+  }
+  bw.outCorner[bw.outs++] = index;
+}
+
+void letBackTo(Tables& tab, std::int32_t mark) {
+  Below& bw = tab.below;
+  while (bw.outs > mark) {
+    const std::int32_t index = bw.outCorner[--bw.outs];
+    if (--bw.met[index] == 0) {
+      const std::int32_t a = index % tab.n;
+      const std::int32_t b = index / tab.n;
+      setBit(bw.freeRow[b], a);
+      setBit(bw.freeCol[a], b);
+    }
+  }
+}
+
+// --- The columns and rows to cover ----------------------------------------
+
+struct Line {
+  int axis;          // 1: a column, 2: a row
+  std::int32_t p;    // which
+  std::int16_t level;
+};
+
+Line lineOf(const Tables& tab, std::int16_t e) {
+  const std::int32_t v = tab.below.element[e];
+  if (v < tab.n) return Line{1, v, tab.levelOfCol[v]};
+  return Line{2, v - tab.n, tab.levelOfRow[v - tab.n]};
+}
+
+bool isCovered(const Below& bw, const Line& line) {
+  return (line.axis == 1 ? bw.covX[line.p] : bw.covY[line.p]) != 0;
+}
+
+// The corners of its own level that could cover a line lie on up to K corner
+// columns (for a column) or corner rows (for a row) c; on each, word w of the
+// other coordinate: those the question allows at all, and those free.
+std::uint64_t allowedWord(const Tables& tab, const Line& line, std::int32_t c, int w) {
+  const Below& bw = tab.below;
+  if (line.axis == 1) {
+    std::uint64_t bits = tab.rowsOf[line.level][w];
+    if (line.level == bw.k && bw.afterB >= 0) {
+      std::uint64_t after = bw.rowsAbove[w];
+      if (c > bw.afterA && bw.afterB / 64 == w) after |= std::uint64_t{1} << (bw.afterB % 64);
+      bits &= after;
+    }
+    return bits;
+  }
+  std::uint64_t bits = tab.columnsOf[line.level][w];
+  if (line.level == bw.k && bw.afterB >= 0) {
+    if (c < bw.afterB) return 0;
+    if (c == bw.afterB) bits &= bw.columnsRight[w];
+  }
+  return bits;
+}
+
+std::uint64_t freeWord(const Tables& tab, const Line& line, std::int32_t c, int w) {
+  return line.axis == 1 ? tab.below.freeCol[c][w] : tab.below.freeRow[c][w];
+}
+
+// Calls visit(c) for the corner columns (rows) c of a line's own level.
+template <typename Visit>
+void forCornerLines(const Tables& tab, const Line& line, Visit visit) {
+  const std::int32_t last = tab.n - tab.l;
+  const std::int32_t to = line.p < last ? line.p : last;
+  const std::int16_t* levelOf = line.axis == 1 ? tab.levelOfX : tab.levelOfY;
+  for (std::int32_t c = lowOf(line.p, tab.l); c <= to; ++c) {
+    if (levelOf[c] == line.level && !visit(c)) return;
+  }
+}
+
+std::int32_t cornerIndex(const Tables& tab, const Line& line, std::int32_t c, std::int32_t other) {
+  return line.axis == 1 ? other * tab.n + c : c * tab.n + other;
+}
+
+// How many corners left may cover a line, counted up to cap.
+std::int32_t candidates(const Tables& tab, const Line& line, std::int32_t cap) {
+  std::int32_t count = 0;
+  forCornerLines(tab, line, [&](std::int32_t c) {
+    for (int w = 0; w < maxWords; ++w) {
+      count += __builtin_popcountll(allowedWord(tab, line, c, w) & freeWord(tab, line, c, w));
+    }
+    return count < cap;
+  });
+  return count;
+}
+
+bool firstCandidate(const Tables& tab, const Line& line, st& corner) {
+  bool found = false;
+  forCornerLines(tab, line, [&](std::int32_t c) {
+    for (int w = 0; w < maxWords && !found; ++w) {
+      const std::uint64_t bits = allowedWord(tab, line, c, w) & freeWord(tab, line, c, w);
+      if (bits == 0) continue;
+      const auto other = static_cast<std::int16_t>(w * 64 + __builtin_ctzll(bits));
+      const auto at = static_cast<std::int16_t>(c);
+      corner = line.axis == 1 ? st{at, other} : st{other, at};
+      found = true;
+    }
+    return !found;
+  });
+  return found;
+}
+
+// Why the corners of a line that are not free are not.
+void whyShort(const Tables& tab, const Line& line, Decisions& into) {
+  forCornerLines(tab, line, [&](std::int32_t c) {
+    for (int w = 0; w < maxWords; ++w) {
+      std::uint64_t bits = allowedWord(tab, line, c, w) & ~freeWord(tab, line, c, w);
+      while (bits != 0) {
+        const std::int32_t other = w * 64 + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        whyTaken(tab.below, cornerIndex(tab, line, c, other), into);
+      }
+    }
+    return true;
+  });
+}
+
+// --- Blocks ---------------------------------------------------------------
+
+// Corner counts per row and column of the blocks of levels `from` and
+// above, and how many blocks of a level cover a column or a row.
+std::int32_t cornersIn(const Tables& tab, std::int16_t from, int axis, std::int32_t p) {
+  const Below& bw = tab.below;
+  std::int32_t count = 0;
+  for (std::int16_t r = 0; r < bw.fixed; ++r) count += (axis == 1 ? tab.re[r].x : tab.re[r].y) == p;
+  for (std::int32_t t = 0; t < bw.picks; ++t) {
+    if (bw.pickLevel[t] >= from) count += (axis == 1 ? bw.pick[t].numx : bw.pick[t].numy) == p;
+  }
+  return count;
+}
+
+std::int32_t coverOf(const Tables& tab, std::int16_t level, int axis, std::int32_t p) {
+  const Below& bw = tab.below;
+  std::int32_t count = 0;
+  for (std::int32_t t = bw.levelTop[level]; t >= 0; t = bw.pickPrev[t]) {
+    const std::int32_t at = axis == 1 ? bw.pick[t].numx : bw.pick[t].numy;
+    count += at <= p && p < at + tab.l;
+  }
+  return count;
+}
+
+// After block t: whether every level's aligned-corner test still passes. A
+// new failure needs a corner whose counts t changed: at t's own level one in
+// a column or row t covers, at a lower level one in t's corner column or
+// row (only their corner counts changed).
+bool alignedCornersPass(Tables& tab, std::int32_t t) {
+  Below& bw = tab.below;
+  const st block = bw.pick[t];
+  const std::int16_t own = bw.pickLevel[t];
+  const std::int32_t K = tab.l;
+  for (std::int16_t level = own; level >= bw.bottom; --level) {
+    // Two blocks that do not overlap cannot both share a column and a row.
+    if (bw.levelBlocks[level] < 3) continue;
+    auto fails = [&](st c) {
+      const bool changed = level == own ? (c.numx >= block.numx && c.numx < block.numx + K) ||
+                                              (c.numy >= block.numy && c.numy < block.numy + K)
+                                        : c.numx == block.numx || c.numy == block.numy;
+      return changed && coverOf(tab, level, 1, c.numx) > 1 && coverOf(tab, level, 2, c.numy) > 1 &&
+             cornersIn(tab, level, 2, c.numy) > 1 && cornersIn(tab, level, 1, c.numx) > 1;
+    };
+    bool failed = false;
+    for (std::int16_t r = 0; r < bw.fixed && !failed; ++r) failed = fails(st{tab.re[r].x, tab.re[r].y});
+    for (std::int32_t u = 0; u < bw.picks && !failed; ++u) failed = bw.pickLevel[u] >= level && fails(bw.pick[u]);
+    if (failed) {
+      decisionsFrom(bw, level, bw.failure);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Places a block of level `level` by decision `by` (-1: given). False when
+// it breaks a test (bw.failure then says which decisions that rests on);
+// the block stays placed either way, for unplace.
+bool place(Tables& tab, st corner, std::int16_t level, std::int16_t by) {
+  Below& bw = tab.below;
+  const std::int32_t t = bw.picks++;
+  bw.pick[t] = corner;
+  bw.pickLevel[t] = level;
+  bw.pickBy[t] = by;
+  bw.pickAlone[t] = 0;
+  bw.pickPrev[t] = bw.levelTop[level];
+  bw.levelTop[level] = t;
+  ++bw.levelBlocks[level];
+  if (level == bw.k) ++bw.atK;
+  meet(tab, corner, 1, by);
+  bool orphaned = false;  // a block of the level left covering nothing alone
+  for (std::int32_t col = corner.numx; col < corner.numx + tab.l; ++col) {
+    if (tab.levelOfCol[col] != level) continue;
+    if (bw.covX[col]++ == 0) {
+      bw.firstX[col] = static_cast<std::int16_t>(t);
+      ++bw.pickAlone[t];
+      --bw.open[level];
+      --bw.openTotal;
+    } else if (bw.covX[col] == 2 && --bw.pickAlone[bw.firstX[col]] == 0) {
+      orphaned = true;
+    }
+  }
+  for (std::int32_t row = corner.numy; row < corner.numy + tab.l; ++row) {
+    if (tab.levelOfRow[row] != level) continue;
+    if (bw.covY[row]++ == 0) {
+      bw.firstY[row] = static_cast<std::int16_t>(t);
+      ++bw.pickAlone[t];
+      --bw.open[level];
+      --bw.openTotal;
+    } else if (bw.covY[row] == 2 && --bw.pickAlone[bw.firstY[row]] == 0) {
+      orphaned = true;
+    }
+  }
+  if (orphaned || bw.pickAlone[t] == 0) {
+    decisionsOf(bw, level, bw.failure);
+    return false;
+  }
+  return alignedCornersPass(tab, t);
+}
+
+void unplace(Tables& tab) {
+  Below& bw = tab.below;
+  const std::int32_t t = --bw.picks;
+  const st corner = bw.pick[t];
+  const std::int16_t level = bw.pickLevel[t];
+  meet(tab, corner, -1, -1);
+  for (std::int32_t col = corner.numx; col < corner.numx + tab.l; ++col) {
+    if (tab.levelOfCol[col] != level) continue;
+    if (bw.covX[col] == 2) ++bw.pickAlone[bw.firstX[col]];
+    if (--bw.covX[col] == 0) {
+      ++bw.open[level];
+      ++bw.openTotal;
+    }
+  }
+  for (std::int32_t row = corner.numy; row < corner.numy + tab.l; ++row) {
+    if (tab.levelOfRow[row] != level) continue;
+    if (bw.covY[row] == 2) ++bw.pickAlone[bw.firstY[row]];
+    if (--bw.covY[row] == 0) {
+      ++bw.open[level];
+      ++bw.openTotal;
+    }
+  }
+  bw.levelTop[level] = bw.pickPrev[t];
+  --bw.levelBlocks[level];
+  if (level == bw.k) --bw.atK;
+}
+
+// --- Bounds ---------------------------------------------------------------
+
+// The least number of K-wide intervals that reach every position of
+// positions[0..count-1] (ascending) with cover 0.
+std::int32_t intervalsNeeded(const Tables& tab, const std::int16_t* positions, std::int16_t count,
+                             const std::int16_t* cover) {
+  std::int32_t intervals = 0;
+  std::int32_t reachedTo = -1;
+  for (std::int16_t p = 0; p < count; ++p) {
+    const std::int16_t at = positions[p];
+    if (cover[at] != 0 || at <= reachedTo) continue;
+    ++intervals;
+    reachedTo = at + tab.l - 1;
+  }
+  return intervals;
+}
+
+// The greatest number of corners in a set that lie K or more apart, counted
+// up to cap.
+std::int32_t sideBySide(const std::uint64_t* set, std::int32_t K, std::int32_t cap) {
+  std::int32_t count = 0;
+  std::int32_t from = 0;
+  while (count < cap) {
+    const int w0 = from / 64;
+    if (w0 >= maxWords) break;
+    std::uint64_t bits = set[w0] & (~std::uint64_t{0} << (from % 64));
+    int w = w0;
+    while (bits == 0 && ++w < maxWords) bits = set[w];
+    if (bits == 0) break;
+    ++count;
+    from = w * 64 + __builtin_ctzll(bits) + K;
+  }
+  return count;
+}
+
+std::int32_t lowestBit(const std::uint64_t* set) {
+  for (int w = 0; w < maxWords; ++w) {
+    if (set[w] != 0) return w * 64 + __builtin_ctzll(set[w]);
+  }
+  return -1;
+}
+
+std::int32_t highestBit(const std::uint64_t* set) {
+  for (int w = maxWords - 1; w >= 0; --w) {
+    if (set[w] != 0) return w * 64 + 63 - __builtin_clzll(set[w]);
+  }
+  return -1;
+}
+
+// The line bounds: whether some row (column) must hold more blocks side by
+// side than it has room for. Sets conflict when it does.
+bool linesCrowded(Tables& tab, Decisions& conflict) {
+  Below& bw = tab.below;
+  const std::int32_t K = tab.l;
+  // Per element not yet covered: the corner columns and rows of the corners
+  // left for it.
+  std::int16_t taking = 0;
+  for (std::int16_t e = 0; e < bw.elements; ++e) {
+    const Line line = lineOf(tab, e);
+    if (isCovered(bw, line)) continue;
+    std::uint64_t along[maxWords] = {};   // the line's corner columns (rows) with a corner left
+    std::uint64_t across[maxWords] = {};  // the other coordinate of the corners left
+    forCornerLines(tab, line, [&](std::int32_t c) {
+      bool any = false;
+      for (int w = 0; w < maxWords; ++w) {
+        const std::uint64_t bits = allowedWord(tab, line, c, w) & freeWord(tab, line, c, w);
+        across[w] |= bits;
+        any = any || bits != 0;
+      }
+      if (any) setBit(along, c);
+      return true;
+    });
+    const std::uint64_t* cornerColumns = line.axis == 1 ? along : across;
+    const std::uint64_t* cornerRows = line.axis == 1 ? across : along;
+    bw.mustLo[0][e] = static_cast<std::int16_t>(highestBit(cornerRows));
+    bw.mustHi[0][e] = static_cast<std::int16_t>(lowestBit(cornerRows) + K - 1);
+    bw.mustLo[1][e] = static_cast<std::int16_t>(highestBit(cornerColumns));
+    bw.mustHi[1][e] = static_cast<std::int16_t>(lowestBit(cornerColumns) + K - 1);
+    for (int w = 0; w < maxWords; ++w) {
+      bw.uses[0][e][w] = cornerColumns[w];
+      bw.uses[1][e][w] = cornerRows[w];
+    }
+    bw.sorted[taking++] = e;
+  }
+  for (int sweep = 0; sweep < 2; ++sweep) {
+    const std::int16_t* lo = bw.mustLo[sweep];
+    const std::int16_t* hi = bw.mustHi[sweep];
+    // Those whose corners all cover some line, by the first such line.
+    std::int16_t meeting = 0;
+    std::int16_t order[2 * maxN];
+    for (std::int16_t t = 0; t < taking; ++t) {
+      const std::int16_t e = bw.sorted[t];
+      if (lo[e] > hi[e]) continue;
+      std::int16_t at = meeting++;
+      while (at > 0 && lo[order[at - 1]] > lo[e]) {
+        order[at] = order[at - 1];
+        --at;
+      }
+      order[at] = e;
+    }
+    for (std::int16_t last = 0; last < meeting; ++last) {
+      const std::int16_t line = lo[order[last]];
+      if (last + 1 < meeting && lo[order[last + 1]] == line) continue;
+      // Every element whose lines hold this one: one block at least per
+      // level, all covering it, so side by side.
+      std::int32_t levels = 0;
+      std::uint64_t room[maxWords] = {};
+      for (std::int16_t t = 0; t <= last; ++t) {
+        const std::int16_t e = order[t];
+        if (hi[e] < line) continue;
+        if (bw.activeOf[lineOf(tab, e).level]++ == 0) ++levels;
+        for (int w = 0; w < maxWords; ++w) room[w] |= bw.uses[sweep][e][w];
+      }
+      const bool crowded = levels > 1 && sideBySide(room, K, levels) < levels;
+      for (std::int16_t t = 0; t <= last; ++t) {
+        const std::int16_t e = order[t];
+        if (hi[e] < line) continue;
+        bw.activeOf[lineOf(tab, e).level] = 0;
+        if (crowded) whyShort(tab, lineOf(tab, e), conflict);
+      }
+      if (crowded) return true;
+    }
+  }
+  return false;
+}
+
+Answer search(Tables& tab, int depth, Decisions& conflict) {
+  Below& bw = tab.below;
+  empty(conflict);
+  if (--bw.steps < 0) return Answer::unknown;
+  {
+    const std::int32_t needX = intervalsNeeded(tab, bw.columnsOfK, bw.nColumnsOfK, bw.covX);
+    const std::int32_t needY = intervalsNeeded(tab, bw.rowsOfK, bw.nRowsOfK, bw.covY);
+    if (bw.atK + (needX > needY ? needX : needY) > bw.limit) {
+      decisionsOf(bw, bw.k, conflict);
+      return Answer::none;
+    }
+  }
+  if (bw.openTotal == 0) return Answer::found;
+  // The column or row not yet covered with the fewest corners left for it.
+  std::int16_t best = -1;
+  std::int32_t fewest = many;
+  for (std::int16_t e = 0; e < bw.elements && fewest > 1; ++e) {
+    const Line line = lineOf(tab, e);
+    if (isCovered(bw, line)) continue;
+    --bw.steps;
+    const std::int32_t found = candidates(tab, line, fewest);
+    if (found == 0) {
+      whyShort(tab, line, conflict);
+      return Answer::none;
+    }
+    if (found < fewest) {
+      best = e;
+      fewest = found;
+    }
+  }
+  if (bw.steps < 0) return Answer::unknown;
+  if (fewest > 1 && linesCrowded(tab, conflict)) return Answer::none;
+  const Line line = lineOf(tab, best);
+  Decisions& mine = bw.conflict[depth];
+  empty(mine);
+  whyShort(tab, line, mine);
+  const std::int32_t mark = bw.outs;
+  st corner{};
+  Decisions below;
+  while (firstCandidate(tab, line, corner)) {
+    Answer end = Answer::none;
+    if (place(tab, corner, line.level, static_cast<std::int16_t>(depth))) {
+      end = search(tab, depth + 1, below);
+    } else {
+      below = bw.failure;
+    }
+    if (end != Answer::none) return end;  // the blocks stay: the way through found
+    unplace(tab);
+    if (!holds(below, depth)) {
+      // This step's choice plays no part: back past it.
+      letBackTo(tab, mark);
+      conflict = below;
+      return Answer::none;
+    }
+    drop(below, depth);
+    join(mine, below);
+    leaveOut(tab, corner, depth);
+  }
+  letBackTo(tab, mark);
+  conflict = mine;
+  return Answer::none;
+}
+
+std::uint64_t bitsAbove(std::int32_t p, int w) {
+  // Bits of word w greater than p (all of them when p < 64 * w).
+  const std::int32_t low = p + 1 - 64 * w;
+  if (low <= 0) return ~std::uint64_t{0};
+  if (low >= 64) return 0;
+  return ~std::uint64_t{0} << low;
+}
+
+}  // namespace
+
+Answer ask(Tables& tab, std::int16_t k, std::int16_t fixed, const st* prefix, std::int16_t count,
+           std::int32_t afterCorner, std::int32_t limit, std::int64_t steps) {
+  Below& bw = tab.below;
+  const std::int32_t n = tab.n;
+  const std::int32_t corners = n - tab.l + 1;
+  if (corners <= 0) return Answer::none;  // no block fits, and every level needs one
+  for (std::int16_t level = tab.bottom; level < k; ++level) {
+    if (tab.dFromTo[level].from > tab.dFromTo[level].to) return Answer::none;
+  }
+  bw.k = k;
+  bw.bottom = tab.bottom;
+  bw.limit = limit;
+  bw.steps = steps;
+  bw.fixed = fixed;
+  bw.afterA = afterCorner < 0 ? -1 : afterCorner % n;
+  bw.afterB = afterCorner < 0 ? -1 : afterCorner / n;
+  for (int w = 0; w < maxWords; ++w) {
+    bw.rowsAbove[w] = bitsAbove(bw.afterB, w);
+    bw.columnsRight[w] = bitsAbove(bw.afterA, w);
+  }
+
+  // Every corner free, then the blocks above.
+  std::uint64_t all[maxWords];
+  for (int w = 0; w < maxWords; ++w) {
+    const std::int32_t bits = corners - 64 * w;
+    all[w] = bits >= 64 ? ~std::uint64_t{0} : bits > 0 ? (std::uint64_t{1} << bits) - 1 : 0;
+  }
+  for (std::int32_t p = 0; p < n; ++p) {
+    for (int w = 0; w < maxWords; ++w) {
+      bw.freeRow[p][w] = p < corners ? all[w] : 0;
+      bw.freeCol[p][w] = p < corners ? all[w] : 0;
+    }
+  }
+  for (std::int32_t b = 0; b < corners; ++b) {
+    for (std::int32_t a = 0; a < corners; ++a) bw.met[b * n + a] = 0;
+  }
+  for (std::int16_t r = 0; r < fixed; ++r) meet(tab, st{tab.re[r].x, tab.re[r].y}, 1, -1);
+
+  // Nothing covered yet.
+  bw.elements = bw.nColumnsOfK = bw.nRowsOfK = 0;
+  bw.openTotal = 0;
+  for (std::int16_t level = tab.bottom; level <= k; ++level) {
+    bw.open[level] = static_cast<std::int16_t>(tab.dnumx[level] + tab.dnumy[level]);
+    bw.openTotal += bw.open[level];
+    bw.levelTop[level] = -1;
+    bw.levelBlocks[level] = 0;
+    bw.activeOf[level] = 0;
+  }
+  for (std::int16_t p = 0; p < n; ++p) {
+    bw.covX[p] = bw.covY[p] = 0;
+    if (tab.levelOfCol[p] >= tab.bottom && tab.levelOfCol[p] <= k) {
+      bw.element[bw.elements++] = p;
+      if (tab.levelOfCol[p] == k) bw.columnsOfK[bw.nColumnsOfK++] = p;
+    }
+  }
+  for (std::int16_t p = 0; p < n; ++p) {
+    if (tab.levelOfRow[p] >= tab.bottom && tab.levelOfRow[p] <= k) {
+      bw.element[bw.elements++] = static_cast<std::int16_t>(n + p);
+      if (tab.levelOfRow[p] == k) bw.rowsOfK[bw.nRowsOfK++] = p;
+    }
+  }
+  bw.picks = bw.outs = bw.atK = 0;
+  bool given = true;
+  for (std::int16_t t = 0; t < count; ++t) given = place(tab, prefix[t], k, -1) && given;
+
+  Decisions conflict;
+  const Answer answer = given ? search(tab, 0, conflict) : Answer::none;
+  bw.stepsTaken += steps - (bw.steps > 0 ? bw.steps : 0);
+  return answer;
+}
+
+}  // namespace blockcomb::below

@@ -1,0 +1,25 @@
+#pragma once
+// The accepted blocks on the field: which corners they leave free, and the
+// candidate list of a level made from those.
+
+#include <cstdint>
+
+#include "blockcomb/tables.h"
+
+namespace blockcomb {
+
+namespace board {
+
+// No block accepted: every corner free.
+void clear(Tables& tab);
+
+// An accepted block takes (gives back, when step is -1) every corner whose
+// square meets its own.
+void occupy(Tables& tab, st corner, int step);
+
+// The first corner row (column) from which a corner at p can be met or
+// covered: max(0, p - K + 1).
+inline std::int32_t lowOf(std::int32_t p, std::int32_t K) { return p - K + 1 > 0 ? p - K + 1 : 0; }
+
+}  // namespace board
+}  // namespace blockcomb

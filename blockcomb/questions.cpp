@@ -1,0 +1,140 @@
+// A search that runs long below a node asks whether a way through lies
+// below it at all.
+//
+// Why the first success stays where it is: a node is passed over only when
+// the independent search of below.cpp finds no way through below it, that is
+// no combinations for its level (holding what the node fixes) and for every
+// lower level that pass every test. The first success below it would be
+// one. The nodes are the tallest level as a whole, each level's current
+// size and each filled position of its combination. A size node asks for a
+// combination of at most that size: the smaller sizes of the level, with the
+// same levels above, hold no success (the search has been through them), so
+// one with fewer blocks cannot be there. A position node asks for one that
+// holds the positions up to it and besides them only later candidates.
+//
+// When they are asked: a node is asked once the search has tried firstAsk
+// blocks since entering it, with an allowance of steps in proportion to
+// those blocks; a node found to have a way through is not asked again while
+// it stays open, and one whose question ran out of steps is asked again,
+// with a larger allowance, when the blocks tried below it have doubled. So
+// easy tasks ask nothing, and the questions cost at most a share of the
+// search they cut.
+
+#include "blockcomb/questions.h"
+
+#include "blockcomb/below.h"
+
+namespace blockcomb::questions {
+
+namespace {
+
+// Steps a question may take per block tried below its node, and at least.
+constexpr std::int64_t stepsPerBlock = 8;
+constexpr std::int64_t leastSteps = 4096;
+
+void open(Tables& tab, std::int32_t node, std::int16_t level, std::int16_t position) {
+  Questions& qs = tab.questions;
+  qs.nodeLevel[node] = level;
+  qs.nodePosition[node] = position;
+  qs.enteredAt[node] = tab.tests;
+  qs.askAt[node] = tab.tests + qs.firstAsk;
+  qs.known[node] = false;
+  qs.depth = node + 1;
+  if (qs.askAt[node] < qs.nextAsk) qs.nextAsk = qs.askAt[node];
+}
+
+// Whether level k's combination has been accepted (its blocks are in re):
+// the level being searched has none there yet.
+bool isAccepted(const Tables& tab, std::int16_t k) { return tab.questions.levelStart[k] < tab.blockNum; }
+
+below::Answer askNode(Tables& tab, std::int32_t node) {
+  Questions& qs = tab.questions;
+  const std::int16_t k = qs.nodeLevel[node];
+  const std::int16_t position = qs.nodePosition[node];
+  const std::int16_t fixed = qs.levelStart[k];
+  std::int64_t steps = (tab.tests - qs.enteredAt[node]) * stepsPerBlock;
+  if (steps < leastSteps) steps = leastSteps;
+  ++qs.asked;
+  if (position == -2) return below::ask(tab, k, fixed, nullptr, 0, -1, tab.dFromTo[k].to, steps);
+  // The level's combination, first position first.
+  st* prefix = qs.prefix;
+  std::int16_t size = tab.i;
+  if (isAccepted(tab, k)) {
+    const std::int16_t end = qs.levelStart[k - 1];
+    size = static_cast<std::int16_t>(end - fixed);
+    for (std::int16_t p = 0; p <= position; ++p) prefix[p] = st{tab.re[end - 1 - p].x, tab.re[end - 1 - p].y};
+  } else {
+    for (std::int16_t p = 0; p <= position; ++p) prefix[p] = tab.el[tab.comb[p]];
+  }
+  if (position == -1) return below::ask(tab, k, fixed, nullptr, 0, -1, size, steps);
+  const st last = prefix[position];
+  return below::ask(tab, k, fixed, prefix, static_cast<std::int16_t>(position + 1), last.numy * tab.n + last.numx,
+                    size, steps);
+}
+
+}  // namespace
+
+void clear(Tables& tab) {
+  Questions& qs = tab.questions;
+  qs.depth = 0;
+  qs.nextAsk = qs.firstAsk;
+  qs.asked = 0;
+  tab.below.stepsTaken = 0;
+}
+
+void enterRoot(Tables& tab) {
+  Questions& qs = tab.questions;
+  open(tab, 0, tab.q, -2);
+  qs.levelBase[tab.q] = 1;
+  qs.levelStart[tab.q] = 0;
+}
+
+void enterSize(Tables& tab, std::int16_t k) { open(tab, tab.questions.levelBase[k], k, -1); }
+
+void enterPosition(Tables& tab, std::int16_t k, std::int16_t p) {
+  open(tab, tab.questions.levelBase[k] + 1 + p, k, p);
+}
+
+void accepted(Tables& tab, std::int16_t k) {
+  Questions& qs = tab.questions;
+  enterPosition(tab, k, static_cast<std::int16_t>(tab.i - 1));
+  if (k > 0) {
+    qs.levelBase[k - 1] = qs.levelBase[k] + 1 + tab.i;
+    qs.levelStart[k - 1] = tab.blockNum;
+  }
+}
+
+void leave(Tables& tab, std::int32_t node) {
+  if (node < tab.questions.depth) tab.questions.depth = node;
+}
+
+void leaveSize(Tables& tab, std::int16_t k) { leave(tab, tab.questions.levelBase[k]); }
+
+void leavePosition(Tables& tab, std::int16_t k, std::int16_t p) { leave(tab, tab.questions.levelBase[k] + 1 + p); }
+
+std::int32_t ask(Tables& tab) {
+  Questions& qs = tab.questions;
+  std::int32_t failing = -1;
+  for (std::int32_t node = 0; node < qs.depth; ++node) {
+    if (qs.known[node] || tab.tests < qs.askAt[node]) continue;
+    const below::Answer answer = askNode(tab, node);
+    if (answer == below::Answer::none) {
+      failing = node;
+      break;
+    }
+    if (answer == below::Answer::found) {
+      qs.known[node] = true;
+    } else {
+      qs.askAt[node] = qs.enteredAt[node] + 2 * (tab.tests - qs.enteredAt[node]);
+    }
+  }
+  // The nodes that stay open: when the next is due.
+  const std::int32_t open = failing >= 0 ? failing : qs.depth;
+  qs.nextAsk = INT64_MAX;
+  for (std::int32_t node = 0; node < open; ++node) {
+    if (!qs.known[node] && qs.askAt[node] < qs.nextAsk) qs.nextAsk = qs.askAt[node];
+  }
+  return failing;
+}
+
+}  // namespace blockcomb::questions

@@ -1,0 +1,267 @@
+#pragma once
+// Every table of one run of blockcomb, sized once for the largest field so
+// that nothing is allocated after start-up. Each group of fields below is
+// written by one file only (named with it); the others only read it.
+
+#include <cstdint>
+
+namespace blockcomb {
+
+// Largest field accepted: beyond it the cell index row * N + col leaves the
+// 16-bit range of the tables.
+inline constexpr std::int16_t maxN = 181;
+inline constexpr int maxCells = maxN * maxN;
+inline constexpr int maxLevels = 2 * maxN;
+inline constexpr int maxWords = (maxN + 63) / 64;  // 64-bit words of a set of corner columns or rows
+
+struct fromTo {
+  std::int32_t from;  // least number of blocks tried at the level
+  std::int32_t to;    // greatest
+};
+
+// An accepted block: corner column, corner row, height.
+struct list {
+  std::int16_t x, y, h;
+};
+
+// A candidate corner.
+struct st {
+  std::int16_t numx, numy;
+};
+
+// The cuts of the search, one bit each in Tables::cuts. The program runs
+// with all of them; the tests run each alone and all together against the
+// literal search, so that a wrong byte points at the cut that made it.
+enum Cut : std::uint32_t {
+  cutPrefix = 1u << 0,       // prefix.cpp: bounds on completing a combination
+  cutIrredundant = 1u << 1,  // irredundant.cpp: no block that covers nothing of its own
+  cutLookahead = 1u << 2,    // lookahead.cpp: lower levels left without a chance
+  cutNogoods = 1u << 3,      // nogoods.cpp: combinations that failed below, remembered
+  cutQuestions = 1u << 4,    // questions.cpp: a search that runs long asks below.cpp
+};
+inline constexpr std::uint32_t allCuts = cutPrefix | cutIrredundant | cutLookahead | cutNogoods | cutQuestions;
+
+// board.cpp: the corners that the accepted blocks leave free.
+struct Board {
+  // Accepted blocks whose square meets the square of corner (a, b), at
+  // ov[b * n + a] (at most 4), and the corners that meet none of them: bit a
+  // of freeRow[b], bit b of freeCol[a].
+  std::int8_t ov[maxCells];
+  std::uint64_t freeRow[maxN][maxWords];
+  std::uint64_t freeCol[maxN][maxWords];
+  // Free corners by their level, min(levelOfX[a], levelOfY[b]): the one level
+  // whose columns or rows their square can cover.
+  std::int16_t freeByLevel[maxLevels];
+};
+
+// prefix.cpp: what the positions still to fill must cover, for the level
+// being searched.
+struct PrefixBounds {
+  // The level's columns (x == h) and rows (y == h), ascending, and for each
+  // of them the last candidate that covers it (-1 when none does).
+  std::int16_t levelCols[maxN], levelRows[maxN];
+  std::int16_t nCols = 0, nRows = 0;
+  std::int16_t lastX[maxN], lastY[maxN];
+  std::int16_t lastInCol[maxN], lastInRow[maxN];  // scratch: last candidate per corner column, row
+  std::int16_t firstInRow[maxN + 1];  // first candidate whose corner row is b or later
+  // The greatest corner column (row) at most p that some candidate has, -1
+  // when none: the block that covers p and reaches furthest.
+  std::int16_t furthestCol[maxN], furthestRow[maxN];
+  // The corners that the last position may hold to cover everything the
+  // others leave uncovered: rows (and columns) lastFromY..lastToY
+  // (lastFromX..lastToX); the whole range when nothing is left on that axis.
+  std::int16_t lastFromX = 0, lastToX = 0, lastFromY = 0, lastToY = 0;
+  // mustReach[p]: position p, or a later one, must hold a candidate no later
+  // than this to cover what comb[0..p-1] leaves uncovered.
+  std::int16_t mustReach[maxCells + 1];
+};
+
+// irredundant.cpp: which level columns and rows each block of the
+// combination covers alone.
+struct Privates {
+  // The position of the first block of the combination that covers a level
+  // column (row); meaningful while dx (dy) is not 0.
+  std::int16_t firstX[maxN], firstY[maxN];
+  // Per position: the level columns and rows that its block alone covers.
+  std::int16_t count[maxCells];
+};
+
+// nogoods.cpp: combinations of a level below which no level path succeeds,
+// with the levels above as they are.
+struct Nogoods {
+  // A stack whose records run from the upper levels to the lower; the
+  // elements of record r are items[start[r] .. + size[r] - 1], ascending;
+  // at[v] is the last record whose greatest element is candidate v and
+  // next[r] the one before it.
+  std::int32_t records = 0;
+  std::int16_t level[maxCells];
+  std::int32_t start[maxCells];
+  std::int16_t size[maxCells];
+  std::int32_t next[maxCells];
+  std::int32_t itemCount = 0;
+  std::int16_t items[maxCells];
+  std::int32_t at[maxCells];
+  std::int8_t chosen[maxCells];  // candidates in the combination being built
+  std::int8_t banned[maxCells];  // candidates that alone are such a combination
+};
+
+// questions.cpp: the nodes of the search now open, and when each is asked
+// whether a way through lies below it. Node 0 is the tallest level as a
+// whole; a level's node for its current size comes next, then one per
+// position of its combination; then the next lower level's.
+struct Questions {
+  static constexpr int maxNodes = maxLevels + maxCells + 1;
+  std::int32_t depth = 0;  // nodes open
+  std::int16_t nodeLevel[maxNodes];
+  std::int16_t nodePosition[maxNodes];  // -1: the level's size; -2: the tallest level as a whole
+  std::int64_t enteredAt[maxNodes];     // blocks tried when it was entered
+  std::int64_t askAt[maxNodes];         // blocks tried at which it is asked (again)
+  bool known[maxNodes];                 // a way through is known to lie below it
+  std::int32_t levelBase[maxLevels];    // the node of a level's size
+  std::int16_t levelStart[maxLevels];   // blocks accepted when the level was entered
+  std::int64_t nextAsk = 0;             // no node is due before this many blocks tried
+  // Blocks tried below a node before it is first asked; the tests lower it.
+  std::int64_t firstAsk = 2048;
+  std::int64_t asked = 0;  // questions asked, for the tests and benchmarks
+  st prefix[maxCells];     // the combination a question holds to
+};
+
+// below.cpp: the independent search behind the questions.
+inline constexpr int maxDecisions = 2 * maxN;  // each decision covers a column or row
+inline constexpr int decisionWords = (maxDecisions + 63) / 64;
+// A set of decisions (by depth) of that search.
+struct Decisions {
+  std::uint64_t w[decisionWords];
+};
+
+struct Below {
+  // Blocks of the question (the fixed ones and its own) whose square meets
+  // the square of corner (a, b), plus 1 while the corner is left out, at
+  // met[b * n + a]; the corners at 0: bit a of freeRow[b], bit b of freeCol[a].
+  std::int16_t met[maxCells];
+  std::uint64_t freeRow[maxN][maxWords];
+  std::uint64_t freeCol[maxN][maxWords];
+  // Why a corner that is not free is not: -1 for a block given, a decision's
+  // depth for its block, leftOutBy + depth when the node at that depth left
+  // it out (the node's conflict set is then the reason).
+  static constexpr std::int16_t leftOutBy = 1000;
+  std::int16_t takenBy[maxCells];
+  // Per depth, the decisions a node's failures so far rest on.
+  Decisions conflict[maxDecisions + 1];
+  // Blocks of its own level covering a column (row), and the columns and
+  // rows not yet covered, per level and in all; the first block covering a
+  // column (row), and per block how many it alone covers.
+  std::int16_t covX[maxN], covY[maxN];
+  std::int16_t firstX[maxN], firstY[maxN];
+  std::int16_t open[maxLevels];
+  std::int32_t openTotal = 0;
+  // The blocks placed by the question, its prefix first: corner, level, the
+  // decision that placed it (-1: given), columns and rows it alone covers,
+  // and the previous block of its level (-1: none).
+  st pick[maxCells];
+  std::int16_t pickLevel[maxCells];
+  std::int16_t pickBy[maxCells];
+  std::int16_t pickAlone[maxCells];
+  std::int32_t pickPrev[maxCells];
+  std::int32_t picks = 0;
+  std::int32_t levelTop[maxLevels];     // the last block of each level
+  std::int16_t levelBlocks[maxLevels];  // and how many it has
+  // Corners left out, in order, to be let back in.
+  std::int32_t outCorner[maxCells];
+  std::int32_t outs = 0;
+  // Per column and row not yet covered, for the line bounds: the rows
+  // (sweep 0) and the columns (sweep 1) that every corner left for it
+  // covers, mustLo..mustHi, and the corner columns (rows) those corners use.
+  std::int16_t mustLo[2][2 * maxN], mustHi[2][2 * maxN];
+  std::uint64_t uses[2][2 * maxN][maxWords];
+  std::int16_t sorted[2 * maxN];      // scratch: elements by mustLo
+  std::int16_t activeOf[maxLevels];  // scratch: elements of a level on a line
+  // The question: level k, re[0..fixed-1] standing, at most limit blocks at
+  // k, whose own blocks stand at or after row afterB, and in row afterB
+  // right of column afterA (-1: anywhere).
+  std::int16_t k = 0;
+  std::int16_t fixed = 0;
+  std::int32_t limit = 0;
+  std::int32_t atK = 0;  // blocks at level k
+  std::int32_t afterA = -1, afterB = -1;
+  std::uint64_t rowsAbove[maxWords];     // bits b > afterB
+  std::uint64_t columnsRight[maxWords];  // bits a > afterA
+  std::int16_t bottom = 0;  // the lowest level searched
+  // The columns and rows to cover: of levels bottom..k (columns first, then
+  // rows, as elements), and of k alone.
+  std::int16_t element[2 * maxN];  // column p, or row p as n + p
+  std::int16_t elements = 0;
+  std::int16_t columnsOfK[maxN], rowsOfK[maxN];
+  std::int16_t nColumnsOfK = 0, nRowsOfK = 0;
+  Decisions failure;  // why the last placement broke a test
+  std::int64_t steps = 0;       // left for the question
+  std::int64_t stepsTaken = 0;  // by every question, for the tests and benchmarks
+};
+
+struct Tables {
+  // --- prepare.cpp: the task and what follows from it -----------------------
+  std::int16_t n = 0;  // field size N
+  std::int16_t l = 0;  // block size K
+  std::int16_t x[maxN];  // x-profile, by column
+  std::int16_t y[maxN];  // y-profile, by row
+  std::int16_t d[maxLevels];  // distinct profile values, ascending, d[0..q]
+  std::int16_t q = 0;
+  std::int16_t dnumx[maxLevels];  // columns whose x-profile equals d[k]
+  std::int16_t dnumy[maxLevels];  // rows whose y-profile equals d[k]
+  fromTo dFromTo[maxLevels];
+  // The lowest non-zero level (q + 1 when every value is 0): the search
+  // ends below it.
+  std::int16_t bottom = 0;
+
+  // The bound of a corner's square, min(x[col], y[row]) over its cells, is
+  // min(wx[a], wy[b]): wx[a] is the least x-profile of columns a..a+K-1, wy[b]
+  // the least y-profile of rows b..b+K-1. levelOfX[a] and levelOfY[b] are the
+  // indexes of those values in d; levelOfCol[col] and levelOfRow[row] those of
+  // x[col] and y[row].
+  std::int16_t wx[maxN], wy[maxN];
+  std::int16_t levelOfX[maxN], levelOfY[maxN];
+  std::int16_t levelOfCol[maxN], levelOfRow[maxN];
+  // Per level k, the corner columns a (rows b) whose squares' columns (rows)
+  // all have a profile of at least d[k], and those whose least one is d[k].
+  std::uint64_t columnsOf[maxLevels][maxWords];
+  std::uint64_t rowsOf[maxLevels][maxWords];
+  std::uint64_t exactColumnsOf[maxLevels][maxWords];
+
+  // --- search.cpp: the order of trial and its state ---------------------------
+  list re[maxCells];  // accepted blocks, in order of acceptance
+  std::int16_t blockNum = 0;
+  st el[maxCells];  // candidate corners of the level being searched
+  std::int16_t br = 0;
+  std::int16_t comb[maxCells];  // current combination: indexes into el
+  std::int16_t i = 0;           // size of the current combination
+  // The combination being built, blocks comb[0..placed-1]: its corners by
+  // row (bit a of combRow[b]), and how many of its blocks cover each column
+  // and row. 16 bits: a column of a 181-wide field can hold 181 blocks.
+  std::int16_t placed = 0;
+  std::uint64_t combRow[maxN][maxWords];
+  std::int16_t dx[maxN];
+  std::int16_t dy[maxN];
+  std::int16_t coveredX = 0;  // level columns with dx > 0
+  std::int16_t coveredY = 0;  // level rows with dy > 0
+  std::int16_t multiX = 0;    // columns with dx > 1
+  std::int16_t multiY = 0;    // rows with dy > 1
+  // Block corners of every accepted block and of the combination, per column
+  // and per row.
+  std::int16_t cornersInCol[maxN];
+  std::int16_t cornersInRow[maxN];
+  std::int64_t tests = 0;  // blocks tried at a position of a combination
+  // The search gives up at this many blocks tried (the tests and the fuzz
+  // targets set it; the program never does).
+  std::int64_t testLimit = INT64_MAX;
+  bool gaveUp = false;
+
+  std::uint32_t cuts = allCuts;
+  Board board;
+  PrefixBounds prefix;
+  Privates privates;
+  Nogoods nogoods;
+  Questions questions;
+  Below below;
+};
+
+}  // namespace blockcomb
