@@ -54,39 +54,43 @@ using board::lowOf;
 constexpr std::int32_t many = 0x7fffffff;
 
 void setBit(std::uint64_t* set, std::int32_t p) { set[p / 64] |= std::uint64_t{1} << (p % 64); }
+
+// Bits set in a word (without a call into the runtime where the processor
+// is not known to count them itself).
+inline std::int32_t bitCount(std::uint64_t bits) {
+  bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<std::int32_t>((bits * 0x0101010101010101ULL) >> 56);
+}
 void clearBit(std::uint64_t* set, std::int32_t p) { set[p / 64] &= ~(std::uint64_t{1} << (p % 64)); }
 
-// --- Sets of decisions ----------------------------------------------------
+// --- What failures rest on ------------------------------------------------
 
-void empty(Decisions& set) {
+void empty(Conflict& set) {
   for (int w = 0; w < decisionWords; ++w) set.w[w] = 0;
+  set.deepest = -1;
 }
-void add(Decisions& set, int decision) { set.w[decision / 64] |= std::uint64_t{1} << (decision % 64); }
-void drop(Decisions& set, int decision) { set.w[decision / 64] &= ~(std::uint64_t{1} << (decision % 64)); }
-bool holds(const Decisions& set, int decision) { return (set.w[decision / 64] >> (decision % 64) & 1) != 0; }
-void join(Decisions& set, const Decisions& other) {
+void add(Conflict& set, int decision) { set.w[decision / 64] |= std::uint64_t{1} << (decision % 64); }
+void drop(Conflict& set, int decision) { set.w[decision / 64] &= ~(std::uint64_t{1} << (decision % 64)); }
+bool holds(const Conflict& set, int decision) { return (set.w[decision / 64] >> (decision % 64) & 1) != 0; }
+void restOn(Conflict& set, std::int32_t node) {
+  if (node > set.deepest) set.deepest = node;
+}
+void join(Conflict& set, const Conflict& other) {
   for (int w = 0; w < decisionWords; ++w) set.w[w] |= other.w[w];
-}
-
-// Why the corner at index is not free.
-void whyTaken(const Below& bw, std::int32_t index, Decisions& into) {
-  const std::int16_t by = bw.takenBy[index];
-  if (by >= Below::leftOutBy) {
-    join(into, bw.conflict[by - Below::leftOutBy]);
-  } else if (by >= 0) {
-    add(into, by);
-  }
+  restOn(set, other.deepest);
 }
 
 // The decisions that placed the blocks of levels `from` and above.
-void decisionsFrom(const Below& bw, std::int16_t from, Decisions& into) {
+void decisionsFrom(const Below& bw, std::int16_t from, Conflict& into) {
   empty(into);
   for (std::int32_t t = 0; t < bw.picks; ++t) {
     if (bw.pickLevel[t] >= from && bw.pickBy[t] >= 0) add(into, bw.pickBy[t]);
   }
 }
 
-void decisionsOf(const Below& bw, std::int16_t level, Decisions& into) {
+void decisionsOf(const Below& bw, std::int16_t level, Conflict& into) {
   empty(into);
   for (std::int32_t t = bw.levelTop[level]; t >= 0; t = bw.pickPrev[t]) {
     if (bw.pickBy[t] >= 0) add(into, bw.pickBy[t]);
@@ -95,55 +99,96 @@ void decisionsOf(const Below& bw, std::int16_t level, Decisions& into) {
 
 // --- Corners --------------------------------------------------------------
 
-// One more (step 1) or one less (-1) block, placed by decision `by`, meets
-// the corners whose square meets the square at corner.
-void meet(Tables& tab, st corner, int step, std::int16_t by) {
-  Below& bw = tab.below;
-  const std::int32_t n = tab.n;
+// The bits lo..hi of a set of corner columns or rows.
+void rangeOf(std::int32_t lo, std::int32_t hi, std::uint64_t* range) {
+  for (int w = 0; w < maxWords; ++w) {
+    const std::int32_t from = lo - 64 * w;
+    const std::int32_t to = hi - 64 * w;
+    if (to < 0 || from > 63) {
+      range[w] = 0;
+      continue;
+    }
+    const std::uint64_t upTo = to >= 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (to + 1)) - 1;
+    range[w] = from <= 0 ? upTo : upTo & (~std::uint64_t{0} << from);
+  }
+}
+
+// The corners whose square meets the square at corner: corner rows
+// fromB..toB by corner columns fromA..toA.
+struct Around {
+  std::int32_t fromA, toA, fromB, toB;
+  std::uint64_t columns[maxWords], rows[maxWords];
+};
+
+Around around(const Tables& tab, st corner) {
   const std::int32_t K = tab.l;
-  const std::int32_t last = n - K;
-  const std::int32_t toB = corner.numy + K - 1 < last ? corner.numy + K - 1 : last;
-  const std::int32_t toA = corner.numx + K - 1 < last ? corner.numx + K - 1 : last;
-  const std::int32_t fromA = lowOf(corner.numx, K);
-  for (std::int32_t b = lowOf(corner.numy, K); b <= toB; ++b) {
-    std::int16_t* met = bw.met + b * n;
-    for (std::int32_t a = fromA; a <= toA; ++a) {
-      if (step > 0) {
-        if (met[a]++ == 0) {
-          clearBit(bw.freeRow[b], a);
-          clearBit(bw.freeCol[a], b);
-          bw.takenBy[b * n + a] = by;
-        }
-      } else if (--met[a] == 0) {
-        setBit(bw.freeRow[b], a);
-        setBit(bw.freeCol[a], b);
-      }
+  const std::int32_t last = tab.n - K;
+  Around r;
+  r.fromA = lowOf(corner.numx, K);
+  r.toA = corner.numx + K - 1 < last ? corner.numx + K - 1 : last;
+  r.fromB = lowOf(corner.numy, K);
+  r.toB = corner.numy + K - 1 < last ? corner.numy + K - 1 : last;
+  rangeOf(r.fromA, r.toA, r.columns);
+  rangeOf(r.fromB, r.toB, r.rows);
+  return r;
+}
+
+// A block at corner takes the corners around it; saved on the trail when
+// it is to be taken back.
+void take(Tables& tab, st corner, bool saved) {
+  Below& bw = tab.below;
+  const Around r = around(tab, corner);
+  for (std::int32_t b = r.fromB; b <= r.toB; ++b) {
+    for (int w = r.fromA / 64; w <= r.toA / 64; ++w) {
+      if (saved) bw.trail[bw.trailed++] = bw.freeRow[b][w];
+      bw.freeRow[b][w] &= ~r.columns[w];
+    }
+  }
+  for (std::int32_t a = r.fromA; a <= r.toA; ++a) {
+    for (int w = r.fromB / 64; w <= r.toB / 64; ++w) {
+      if (saved) bw.trail[bw.trailed++] = bw.freeCol[a][w];
+      bw.freeCol[a][w] &= ~r.rows[w];
     }
   }
 }
 
-// The node at depth leaves a corner it has tried out.
+// The last block taken with its trail gives its corners back.
+void giveBack(Tables& tab, st corner) {
+  Below& bw = tab.below;
+  const Around r = around(tab, corner);
+  for (std::int32_t a = r.toA; a >= r.fromA; --a) {
+    for (int w = r.toB / 64; w >= r.fromB / 64; --w) bw.freeCol[a][w] = bw.trail[--bw.trailed];
+  }
+  for (std::int32_t b = r.toB; b >= r.fromB; --b) {
+    for (int w = r.toA / 64; w >= r.fromA / 64; --w) bw.freeRow[b][w] = bw.trail[--bw.trailed];
+  }
+}
+
+// The step at depth leaves a corner it has tried out; it was free.
 void leaveOut(Tables& tab, st corner, int depth) {
   Below& bw = tab.below;
+  clearBit(bw.freeRow[corner.numy], corner.numx);
+  clearBit(bw.freeCol[corner.numx], corner.numy);
   const std::int32_t index = corner.numy * tab.n + corner.numx;
-  if (bw.met[index]++ == 0) {
-    clearBit(bw.freeRow[corner.numy], corner.numx);
-    clearBit(bw.freeCol[corner.numx], corner.numy);
-    bw.takenBy[index] = static_cast<std::int16_t>(Below::leftOutBy + depth);
-  }
+  bw.outAt[index] = static_cast<std::int16_t>(depth);
+  setBit(bw.outRow[corner.numy], corner.numx);
+  setBit(bw.outCol[corner.numx], corner.numy);
   bw.outCorner[bw.outs++] = index;
 }
 
+// Every block placed since a corner was left out is gone again, so it is
+// free once let back in.
 void letBackTo(Tables& tab, std::int32_t mark) {
   Below& bw = tab.below;
   while (bw.outs > mark) {
     const std::int32_t index = bw.outCorner[--bw.outs];
-    if (--bw.met[index] == 0) {
-      const std::int32_t a = index % tab.n;
-      const std::int32_t b = index / tab.n;
-      setBit(bw.freeRow[b], a);
-      setBit(bw.freeCol[a], b);
-    }
+    const std::int32_t a = index % tab.n;
+    const std::int32_t b = index / tab.n;
+    bw.outAt[index] = -1;
+    clearBit(bw.outRow[b], a);
+    clearBit(bw.outCol[a], b);
+    setBit(bw.freeRow[b], a);
+    setBit(bw.freeCol[a], b);
   }
 }
 
@@ -168,26 +213,16 @@ bool isCovered(const Below& bw, const Line& line) {
 // The corners of its own level that could cover a line lie on up to K corner
 // columns (for a column) or corner rows (for a row) c; on each, word w of the
 // other coordinate: those the question allows at all, and those free.
-std::uint64_t allowedWord(const Tables& tab, const Line& line, std::int32_t c, int w) {
+inline std::uint64_t allowedWord(const Tables& tab, const Line& line, std::int32_t c, int w) {
   const Below& bw = tab.below;
-  if (line.axis == 1) {
-    std::uint64_t bits = tab.rowsOf[line.level][w];
-    if (line.level == bw.k && bw.afterB >= 0) {
-      std::uint64_t after = bw.rowsAbove[w];
-      if (c > bw.afterA && bw.afterB / 64 == w) after |= std::uint64_t{1} << (bw.afterB % 64);
-      bits &= after;
-    }
-    return bits;
+  if (line.level != bw.k || bw.afterB < 0) {
+    return line.axis == 1 ? tab.rowsOf[line.level][w] : tab.columnsOf[line.level][w];
   }
-  std::uint64_t bits = tab.columnsOf[line.level][w];
-  if (line.level == bw.k && bw.afterB >= 0) {
-    if (c < bw.afterB) return 0;
-    if (c == bw.afterB) bits &= bw.columnsRight[w];
-  }
-  return bits;
+  if (line.axis == 1) return c > bw.afterA ? bw.rowsIfRight[w] : bw.rowsIfLeft[w];
+  return c < bw.afterB ? 0 : c == bw.afterB ? bw.columnsOnAfterB[w] : tab.columnsOf[line.level][w];
 }
 
-std::uint64_t freeWord(const Tables& tab, const Line& line, std::int32_t c, int w) {
+inline std::uint64_t freeWord(const Tables& tab, const Line& line, std::int32_t c, int w) {
   return line.axis == 1 ? tab.below.freeCol[c][w] : tab.below.freeRow[c][w];
 }
 
@@ -202,16 +237,13 @@ void forCornerLines(const Tables& tab, const Line& line, Visit visit) {
   }
 }
 
-std::int32_t cornerIndex(const Tables& tab, const Line& line, std::int32_t c, std::int32_t other) {
-  return line.axis == 1 ? other * tab.n + c : c * tab.n + other;
-}
 
 // How many corners left may cover a line, counted up to cap.
 std::int32_t candidates(const Tables& tab, const Line& line, std::int32_t cap) {
   std::int32_t count = 0;
   forCornerLines(tab, line, [&](std::int32_t c) {
     for (int w = 0; w < maxWords; ++w) {
-      count += __builtin_popcountll(allowedWord(tab, line, c, w) & freeWord(tab, line, c, w));
+      count += bitCount(allowedWord(tab, line, c, w) & freeWord(tab, line, c, w));
     }
     return count < cap;
   });
@@ -234,19 +266,81 @@ bool firstCandidate(const Tables& tab, const Line& line, st& corner) {
   return found;
 }
 
-// Why the corners of a line that are not free are not.
-void whyShort(const Tables& tab, const Line& line, Decisions& into) {
+// Why the corners of a line that are not free are not: those left out for
+// the reasons of the step that left them out, the others for the first
+// block that meets them, a given one before any of the question's own. The
+// corners of level k that come before the node's last block are left out by
+// the node itself.
+void whyShort(Tables& tab, const Line& line, Conflict& into) {
+  Below& bw = tab.below;
+  if (line.level == bw.k && bw.afterB >= 0) restOn(into, bw.node);
+  const std::int32_t K = tab.l;
+  // The line's corner columns (rows) c, and on each the corners not free.
+  std::int32_t lines[maxN];
+  std::uint64_t taken[maxN][maxWords];
+  std::int32_t count = 0;
+  bool any = false;
   forCornerLines(tab, line, [&](std::int32_t c) {
+    lines[count] = c;
     for (int w = 0; w < maxWords; ++w) {
       std::uint64_t bits = allowedWord(tab, line, c, w) & ~freeWord(tab, line, c, w);
-      while (bits != 0) {
-        const std::int32_t other = w * 64 + __builtin_ctzll(bits);
-        bits &= bits - 1;
-        whyTaken(tab.below, cornerIndex(tab, line, c, other), into);
+      // Those left out.
+      std::uint64_t out = bits & (line.axis == 1 ? bw.outCol[c][w] : bw.outRow[c][w]);
+      bits &= ~out;
+      while (out != 0) {
+        const std::int32_t other = w * 64 + __builtin_ctzll(out);
+        out &= out - 1;
+        const std::int32_t index = line.axis == 1 ? other * tab.n + c : c * tab.n + other;
+        join(into, bw.conflict[bw.outAt[index]]);
       }
+      taken[count][w] = bits;
+      any = any || bits != 0;
     }
+    ++count;
     return true;
   });
+  // Which of them a block at (x, y) takes; true when it takes any.
+  auto takes = [&](std::int32_t x, std::int32_t y) {
+    const std::int32_t along = line.axis == 1 ? x : y;  // the block's coordinate along the corner lines
+    const std::int32_t across = line.axis == 1 ? y : x;
+    std::uint64_t range[maxWords];
+    rangeOf(across - K + 1, across + K - 1, range);
+    bool took = false;
+    for (std::int32_t t = 0; t < count; ++t) {
+      if (lines[t] <= along - K || lines[t] >= along + K) continue;
+      for (int w = 0; w < maxWords; ++w) {
+        const std::uint64_t bits = taken[t][w] & range[w];
+        if (bits == 0) continue;
+        taken[t][w] &= ~bits;
+        took = true;
+      }
+    }
+    return took;
+  };
+  auto left = [&]() {
+    for (std::int32_t t = 0; t < count; ++t) {
+      for (int w = 0; w < maxWords; ++w) {
+        if (taken[t][w] != 0) return true;
+      }
+    }
+    return false;
+  };
+  if (!any) return;
+  for (std::int16_t r = 0; r < bw.fixed; ++r) {
+    if (takes(tab.re[r].x, tab.re[r].y)) {
+      restOn(into, bw.recordNode[r]);
+      if (!left()) return;
+    }
+  }
+  for (std::int32_t t = 0; t < bw.picks; ++t) {
+    if (!takes(bw.pick[t].numx, bw.pick[t].numy)) continue;
+    if (bw.pickBy[t] >= 0) {
+      add(into, bw.pickBy[t]);
+    } else {
+      restOn(into, bw.prefixNode + t);
+    }
+    if (!left()) return;
+  }
 }
 
 // --- Blocks ---------------------------------------------------------------
@@ -296,7 +390,10 @@ bool alignedCornersPass(Tables& tab, std::int32_t t) {
     for (std::int16_t r = 0; r < bw.fixed && !failed; ++r) failed = fails(st{tab.re[r].x, tab.re[r].y});
     for (std::int32_t u = 0; u < bw.picks && !failed; ++u) failed = bw.pickLevel[u] >= level && fails(bw.pick[u]);
     if (failed) {
+      // Corners of every block above count too: the node's and those of
+      // the levels above it.
       decisionsFrom(bw, level, bw.failure);
+      restOn(bw.failure, bw.node);
       return false;
     }
   }
@@ -317,7 +414,7 @@ bool place(Tables& tab, st corner, std::int16_t level, std::int16_t by) {
   bw.levelTop[level] = t;
   ++bw.levelBlocks[level];
   if (level == bw.k) ++bw.atK;
-  meet(tab, corner, 1, by);
+  take(tab, corner, true);
   bool orphaned = false;  // a block of the level left covering nothing alone
   for (std::int32_t col = corner.numx; col < corner.numx + tab.l; ++col) {
     if (tab.levelOfCol[col] != level) continue;
@@ -343,6 +440,7 @@ bool place(Tables& tab, st corner, std::int16_t level, std::int16_t by) {
   }
   if (orphaned || bw.pickAlone[t] == 0) {
     decisionsOf(bw, level, bw.failure);
+    if (level == bw.k) restOn(bw.failure, bw.node);  // the node's own blocks
     return false;
   }
   return alignedCornersPass(tab, t);
@@ -353,7 +451,7 @@ void unplace(Tables& tab) {
   const std::int32_t t = --bw.picks;
   const st corner = bw.pick[t];
   const std::int16_t level = bw.pickLevel[t];
-  meet(tab, corner, -1, -1);
+  giveBack(tab, corner);
   for (std::int32_t col = corner.numx; col < corner.numx + tab.l; ++col) {
     if (tab.levelOfCol[col] != level) continue;
     if (bw.covX[col] == 2) ++bw.pickAlone[bw.firstX[col]];
@@ -426,7 +524,7 @@ std::int32_t highestBit(const std::uint64_t* set) {
 
 // The line bounds: whether some row (column) must hold more blocks side by
 // side than it has room for. Sets conflict when it does.
-bool linesCrowded(Tables& tab, Decisions& conflict) {
+bool linesCrowded(Tables& tab, Conflict& conflict) {
   Below& bw = tab.below;
   const std::int32_t K = tab.l;
   // Per element not yet covered: the corner columns and rows of the corners
@@ -501,7 +599,7 @@ bool linesCrowded(Tables& tab, Decisions& conflict) {
   return false;
 }
 
-Answer search(Tables& tab, int depth, Decisions& conflict) {
+Answer search(Tables& tab, int depth, Conflict& conflict) {
   Below& bw = tab.below;
   empty(conflict);
   if (--bw.steps < 0) return Answer::unknown;
@@ -510,6 +608,7 @@ Answer search(Tables& tab, int depth, Decisions& conflict) {
     const std::int32_t needY = intervalsNeeded(tab, bw.rowsOfK, bw.nRowsOfK, bw.covY);
     if (bw.atK + (needX > needY ? needX : needY) > bw.limit) {
       decisionsOf(bw, bw.k, conflict);
+      restOn(conflict, bw.node);  // the node's own limit
       return Answer::none;
     }
   }
@@ -534,12 +633,13 @@ Answer search(Tables& tab, int depth, Decisions& conflict) {
   if (bw.steps < 0) return Answer::unknown;
   if (fewest > 1 && linesCrowded(tab, conflict)) return Answer::none;
   const Line line = lineOf(tab, best);
-  Decisions& mine = bw.conflict[depth];
+  // What this step's tries fail on; the corners it leaves out are not free
+  // for that reason.
+  Conflict& mine = bw.conflict[depth];
   empty(mine);
-  whyShort(tab, line, mine);
   const std::int32_t mark = bw.outs;
   st corner{};
-  Decisions below;
+  Conflict below;
   while (firstCandidate(tab, line, corner)) {
     Answer end = Answer::none;
     if (place(tab, corner, line.level, static_cast<std::int16_t>(depth))) {
@@ -559,6 +659,9 @@ Answer search(Tables& tab, int depth, Decisions& conflict) {
     join(mine, below);
     leaveOut(tab, corner, depth);
   }
+  // Every try failed: so does the step, for those reasons and for whatever
+  // took the corners it never had (those it left out add nothing).
+  whyShort(tab, line, mine);
   letBackTo(tab, mark);
   conflict = mine;
   return Answer::none;
@@ -574,8 +677,16 @@ std::uint64_t bitsAbove(std::int32_t p, int w) {
 
 }  // namespace
 
-Answer ask(Tables& tab, std::int16_t k, std::int16_t fixed, const st* prefix, std::int16_t count,
-           std::int32_t afterCorner, std::int32_t limit, std::int64_t steps) {
+Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
+  const std::int16_t k = question.k;
+  const std::int16_t fixed = question.fixed;
+  const st* prefix = question.prefix;
+  const std::int16_t count = question.count;
+  const std::int32_t afterCorner = question.after;
+  const std::int32_t limit = question.limit;
+  const std::int32_t node = question.node;
+  const std::int32_t* recordNode = question.recordNode;
+  const std::int32_t prefixNode = question.prefixNode;
   Below& bw = tab.below;
   const std::int32_t n = tab.n;
   const std::int32_t corners = n - tab.l + 1;
@@ -591,11 +702,13 @@ Answer ask(Tables& tab, std::int16_t k, std::int16_t fixed, const st* prefix, st
   bw.afterA = afterCorner < 0 ? -1 : afterCorner % n;
   bw.afterB = afterCorner < 0 ? -1 : afterCorner / n;
   for (int w = 0; w < maxWords; ++w) {
-    bw.rowsAbove[w] = bitsAbove(bw.afterB, w);
-    bw.columnsRight[w] = bitsAbove(bw.afterA, w);
+    const std::uint64_t afterRow = bw.afterB >= 0 && bw.afterB / 64 == w ? std::uint64_t{1} << (bw.afterB % 64) : 0;
+    bw.rowsIfLeft[w] = tab.rowsOf[k][w] & bitsAbove(bw.afterB, w);
+    bw.rowsIfRight[w] = bw.rowsIfLeft[w] | (tab.rowsOf[k][w] & afterRow);
+    bw.columnsOnAfterB[w] = tab.columnsOf[k][w] & bitsAbove(bw.afterA, w);
   }
 
-  // Every corner free, then the blocks above.
+  // Every corner free, then the blocks given that stand above.
   std::uint64_t all[maxWords];
   for (int w = 0; w < maxWords; ++w) {
     const std::int32_t bits = corners - 64 * w;
@@ -603,14 +716,13 @@ Answer ask(Tables& tab, std::int16_t k, std::int16_t fixed, const st* prefix, st
   }
   for (std::int32_t p = 0; p < n; ++p) {
     for (int w = 0; w < maxWords; ++w) {
-      bw.freeRow[p][w] = p < corners ? all[w] : 0;
-      bw.freeCol[p][w] = p < corners ? all[w] : 0;
+      bw.freeRow[p][w] = bw.freeCol[p][w] = p < corners ? all[w] : 0;
+      bw.outRow[p][w] = bw.outCol[p][w] = 0;
     }
   }
-  for (std::int32_t b = 0; b < corners; ++b) {
-    for (std::int32_t a = 0; a < corners; ++a) bw.met[b * n + a] = 0;
-  }
-  for (std::int16_t r = 0; r < fixed; ++r) meet(tab, st{tab.re[r].x, tab.re[r].y}, 1, -1);
+  for (std::int32_t index = 0; index < corners * n; ++index) bw.outAt[index] = -1;
+  bw.trailed = 0;
+  for (std::int16_t r = 0; r < fixed; ++r) take(tab, st{tab.re[r].x, tab.re[r].y}, false);
 
   // Nothing covered yet.
   bw.elements = bw.nColumnsOfK = bw.nRowsOfK = 0;
@@ -636,11 +748,16 @@ Answer ask(Tables& tab, std::int16_t k, std::int16_t fixed, const st* prefix, st
     }
   }
   bw.picks = bw.outs = bw.atK = 0;
+  bw.node = node;
+  bw.deepest = node;
   bool given = true;
+  bw.recordNode = recordNode;
+  bw.prefixNode = prefixNode;
   for (std::int16_t t = 0; t < count; ++t) given = place(tab, prefix[t], k, -1) && given;
 
-  Decisions conflict;
+  Conflict conflict;
   const Answer answer = given ? search(tab, 0, conflict) : Answer::none;
+  if (given && answer == Answer::none) bw.deepest = conflict.deepest;
   bw.stepsTaken += steps - (bw.steps > 0 ? bw.steps : 0);
   return answer;
 }

@@ -1,7 +1,9 @@
-// The accepted blocks on the field: per corner, how many accepted blocks its
-// square meets, and bit sets of the corners that meet none, kept up to date
-// as blocks come and go, so that listing a level costs about one word per row
-// of corners rather than K x K cells per corner.
+// The accepted blocks on the field: bit sets of the corners whose square
+// meets none of them, kept up to date as blocks come and go (a block clears a
+// range of bits in each row and column it reaches, and the last to come is
+// the first to go, so the old words are kept on a trail), so that listing a
+// level costs about one word per row of corners rather than K x K cells per
+// corner.
 
 #include "blockcomb/board.h"
 
@@ -12,8 +14,6 @@ namespace blockcomb {
 
 namespace {
 
-void setBit(std::uint64_t* set, std::int32_t p) { set[p / 64] |= std::uint64_t{1} << (p % 64); }
-void clearBit(std::uint64_t* set, std::int32_t p) { set[p / 64] &= ~(std::uint64_t{1} << (p % 64)); }
 
 }  // namespace
 
@@ -35,9 +35,7 @@ void clear(Tables& tab) {
       board.freeCol[p][w] = p < corners ? all[w] : 0;
     }
   }
-  for (std::int32_t b = 0; b < corners; ++b) {
-    for (std::int32_t a = 0; a < corners; ++a) board.ov[b * n + a] = 0;
-  }
+  board.trailed = 0;
   // Free corners per level: those whose columns' least value is level k and
   // whose rows' is k or more, and those whose rows' least value is k and
   // whose columns' is more.
@@ -56,31 +54,108 @@ void clear(Tables& tab) {
   }
 }
 
-void occupy(Tables& tab, st corner, int step) {
-  Board& board = tab.board;
-  const std::int32_t n = tab.n;
+namespace {
+
+std::int32_t bitCount(std::uint64_t bits) {
+  bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<std::int32_t>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// The corners whose square meets the square at corner: corner rows
+// fromB..toB by corner columns fromA..toA, the columns' bits in `columns`
+// and the rows' in `rows`; and the levels of those corner columns.
+struct Around {
+  std::int32_t fromA, toA, fromB, toB;
+  std::uint64_t columns[maxWords], rows[maxWords];
+  std::int16_t levels[maxN];  // the distinct levelOfX of columns fromA..toA
+  std::int32_t nLevels;
+};
+
+void rangeOf(std::int32_t lo, std::int32_t hi, std::uint64_t* range) {
+  for (int w = 0; w < maxWords; ++w) {
+    const std::int32_t from = lo - 64 * w;
+    const std::int32_t to = hi - 64 * w;
+    if (to < 0 || from > 63) {
+      range[w] = 0;
+      continue;
+    }
+    const std::uint64_t upTo = to >= 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (to + 1)) - 1;
+    range[w] = from <= 0 ? upTo : upTo & (~std::uint64_t{0} << from);
+  }
+}
+
+void aroundOf(const Tables& tab, st corner, Around& r) {
   const std::int32_t K = tab.l;
-  const std::int32_t last = n - K;
-  const std::int32_t toB = corner.numy + K - 1 < last ? corner.numy + K - 1 : last;
-  const std::int32_t toA = corner.numx + K - 1 < last ? corner.numx + K - 1 : last;
-  const std::int32_t fromA = lowOf(corner.numx, K);
-  for (std::int32_t b = lowOf(corner.numy, K); b <= toB; ++b) {
-    std::int8_t* count = board.ov + b * n;
-    const std::int16_t levelY = tab.levelOfY[b];
-    for (std::int32_t a = fromA; a <= toA; ++a) {
-      const bool wasFree = count[a] == 0;
-      count[a] = static_cast<std::int8_t>(count[a] + step);
-      if (wasFree == (count[a] == 0)) continue;
-      const std::int16_t level = tab.levelOfX[a] < levelY ? tab.levelOfX[a] : levelY;
-      if (wasFree) {
-        clearBit(board.freeRow[b], a);
-        clearBit(board.freeCol[a], b);
-        --board.freeByLevel[level];
-      } else {
-        setBit(board.freeRow[b], a);
-        setBit(board.freeCol[a], b);
-        ++board.freeByLevel[level];
-      }
+  const std::int32_t last = tab.n - K;
+  r.fromA = lowOf(corner.numx, K);
+  r.toA = corner.numx + K - 1 < last ? corner.numx + K - 1 : last;
+  r.fromB = lowOf(corner.numy, K);
+  r.toB = corner.numy + K - 1 < last ? corner.numy + K - 1 : last;
+  rangeOf(r.fromA, r.toA, r.columns);
+  rangeOf(r.fromB, r.toB, r.rows);
+  r.nLevels = 0;
+  for (std::int32_t a = r.fromA; a <= r.toA; ++a) {
+    bool seen = false;
+    for (std::int32_t t = 0; t < r.nLevels && !seen; ++t) seen = r.levels[t] == tab.levelOfX[a];
+    if (!seen) r.levels[r.nLevels++] = tab.levelOfX[a];
+  }
+}
+
+// The corners of row b in `changed` (word w) leave (step -1) or join (+1)
+// the free corners of their levels: those of the row's level where the
+// columns are as tall, the others the level of their columns.
+void count(Tables& tab, const Around& r, std::int32_t b, int w, std::uint64_t changed, int step) {
+  if (changed == 0) return;
+  Board& board = tab.board;
+  const std::int16_t rowLevel = tab.levelOfY[b];
+  const std::uint64_t ofRow = changed & tab.columnsOf[rowLevel][w];
+  board.freeByLevel[rowLevel] = static_cast<std::int16_t>(board.freeByLevel[rowLevel] + step * bitCount(ofRow));
+  std::uint64_t rest = changed & ~ofRow;
+  for (std::int32_t t = 0; t < r.nLevels && rest != 0; ++t) {
+    const std::int16_t level = r.levels[t];
+    const std::uint64_t of = rest & tab.exactColumnsOf[level][w];
+    if (of == 0) continue;
+    rest &= ~of;
+    board.freeByLevel[level] = static_cast<std::int16_t>(board.freeByLevel[level] + step * bitCount(of));
+  }
+}
+
+}  // namespace
+
+void occupy(Tables& tab, st corner) {
+  Board& board = tab.board;
+  Around r;
+  aroundOf(tab, corner, r);
+  for (std::int32_t b = r.fromB; b <= r.toB; ++b) {
+    for (int w = r.fromA / 64; w <= r.toA / 64; ++w) {
+      const std::uint64_t old = board.freeRow[b][w];
+      board.trail[board.trailed++] = old;
+      board.freeRow[b][w] = old & ~r.columns[w];
+      count(tab, r, b, w, old & r.columns[w], -1);
+    }
+  }
+  for (std::int32_t a = r.fromA; a <= r.toA; ++a) {
+    for (int w = r.fromB / 64; w <= r.toB / 64; ++w) {
+      board.trail[board.trailed++] = board.freeCol[a][w];
+      board.freeCol[a][w] &= ~r.rows[w];
+    }
+  }
+}
+
+void release(Tables& tab, st corner) {
+  Board& board = tab.board;
+  Around r;
+  aroundOf(tab, corner, r);
+  for (std::int32_t a = r.toA; a >= r.fromA; --a) {
+    for (int w = r.toB / 64; w >= r.fromB / 64; --w) board.freeCol[a][w] = board.trail[--board.trailed];
+  }
+  for (std::int32_t b = r.toB; b >= r.fromB; --b) {
+    for (int w = r.toA / 64; w >= r.fromA / 64; --w) {
+      const std::uint64_t old = board.trail[--board.trailed];
+      count(tab, r, b, w, old & ~board.freeRow[b][w], 1);
+      board.freeRow[b][w] = old;
     }
   }
 }

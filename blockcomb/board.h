@@ -13,9 +13,10 @@ namespace board {
 // No block accepted: every corner free.
 void clear(Tables& tab);
 
-// An accepted block takes (gives back, when step is -1) every corner whose
-// square meets its own.
-void occupy(Tables& tab, st corner, int step);
+// An accepted block takes every corner whose square meets its own; the
+// last block taken gives them back.
+void occupy(Tables& tab, st corner);
+void release(Tables& tab, st corner);
 
 // The first corner row (column) from which a corner at p can be met or
 // covered: max(0, p - K + 1).

@@ -28,16 +28,20 @@ namespace blockcomb::questions {
 
 namespace {
 
-// Steps a question may take per block tried below its node, and at least.
+// Steps a question may take per block tried below its node, and at least;
+// all questions together, per block tried in all.
 constexpr std::int64_t stepsPerBlock = 8;
-constexpr std::int64_t leastSteps = 4096;
+constexpr std::int64_t leastSteps = 1024;
+constexpr std::int64_t allowedSteps = 8;
+// The least wait of a node slot.
+constexpr std::int64_t leastWait = 16;
 
 void open(Tables& tab, std::int32_t node, std::int16_t level, std::int16_t position) {
   Questions& qs = tab.questions;
   qs.nodeLevel[node] = level;
   qs.nodePosition[node] = position;
   qs.enteredAt[node] = tab.tests;
-  qs.askAt[node] = tab.tests + qs.firstAsk;
+  qs.askAt[node] = tab.tests + qs.wait[node];
   qs.known[node] = false;
   qs.depth = node + 1;
   if (qs.askAt[node] < qs.nextAsk) qs.nextAsk = qs.askAt[node];
@@ -47,35 +51,47 @@ void open(Tables& tab, std::int32_t node, std::int16_t level, std::int16_t posit
 // the level being searched has none there yet.
 bool isAccepted(const Tables& tab, std::int16_t k) { return tab.questions.levelStart[k] < tab.blockNum; }
 
-below::Answer askNode(Tables& tab, std::int32_t node) {
+below::Answer askNode(Tables& tab, std::int32_t node, std::int64_t allowance) {
   Questions& qs = tab.questions;
-  const std::int16_t k = qs.nodeLevel[node];
-  const std::int16_t position = qs.nodePosition[node];
-  const std::int16_t fixed = qs.levelStart[k];
+  below::Question question;
+  question.k = qs.nodeLevel[node];
+  question.fixed = qs.levelStart[question.k];
+  question.node = node;
+  question.recordNode = qs.recordNode;
+  question.prefixNode = qs.levelBase[question.k] + 1;
   std::int64_t steps = (tab.tests - qs.enteredAt[node]) * stepsPerBlock;
   if (steps < leastSteps) steps = leastSteps;
+  if (steps > allowance) steps = allowance;
   ++qs.asked;
-  if (position == -2) return below::ask(tab, k, fixed, nullptr, 0, -1, tab.dFromTo[k].to, steps);
-  // The level's combination, first position first.
-  st* prefix = qs.prefix;
-  std::int16_t size = tab.i;
-  if (isAccepted(tab, k)) {
-    const std::int16_t end = qs.levelStart[k - 1];
-    size = static_cast<std::int16_t>(end - fixed);
-    for (std::int16_t p = 0; p <= position; ++p) prefix[p] = st{tab.re[end - 1 - p].x, tab.re[end - 1 - p].y};
-  } else {
-    for (std::int16_t p = 0; p <= position; ++p) prefix[p] = tab.el[tab.comb[p]];
+  const std::int16_t position = qs.nodePosition[node];
+  if (position == -2) {
+    question.limit = tab.dFromTo[question.k].to;
+    return below::ask(tab, question, steps);
   }
-  if (position == -1) return below::ask(tab, k, fixed, nullptr, 0, -1, size, steps);
-  const st last = prefix[position];
-  return below::ask(tab, k, fixed, prefix, static_cast<std::int16_t>(position + 1), last.numy * tab.n + last.numx,
-                    size, steps);
+  // The level's combination, first position first.
+  std::int16_t size = tab.i;
+  if (isAccepted(tab, question.k)) {
+    const std::int16_t end = qs.levelStart[question.k - 1];
+    size = static_cast<std::int16_t>(end - question.fixed);
+    for (std::int16_t p = 0; p <= position; ++p) qs.prefix[p] = st{tab.re[end - 1 - p].x, tab.re[end - 1 - p].y};
+  } else {
+    for (std::int16_t p = 0; p <= position; ++p) qs.prefix[p] = tab.el[tab.comb[p]];
+  }
+  question.limit = size;
+  if (position >= 0) {
+    const st last = qs.prefix[position];
+    question.prefix = qs.prefix;
+    question.count = static_cast<std::int16_t>(position + 1);
+    question.after = last.numy * tab.n + last.numx;
+  }
+  return below::ask(tab, question, steps);
 }
 
 }  // namespace
 
 void clear(Tables& tab) {
   Questions& qs = tab.questions;
+  for (std::int32_t node = 0; node < Questions::maxNodes; ++node) qs.wait[node] = qs.firstAsk;
   qs.depth = 0;
   qs.nextAsk = qs.firstAsk;
   qs.asked = 0;
@@ -98,6 +114,9 @@ void enterPosition(Tables& tab, std::int16_t k, std::int16_t p) {
 void accepted(Tables& tab, std::int16_t k) {
   Questions& qs = tab.questions;
   enterPosition(tab, k, static_cast<std::int16_t>(tab.i - 1));
+  // The level's records, in descending candidate order: position p is the
+  // record i - 1 - p places from the end.
+  for (std::int16_t p = 0; p < tab.i; ++p) qs.recordNode[tab.blockNum - 1 - p] = qs.levelBase[k] + 1 + p;
   if (k > 0) {
     qs.levelBase[k - 1] = qs.levelBase[k] + 1 + tab.i;
     qs.levelStart[k - 1] = tab.blockNum;
@@ -115,17 +134,31 @@ void leavePosition(Tables& tab, std::int16_t k, std::int16_t p) { leave(tab, tab
 std::int32_t ask(Tables& tab) {
   Questions& qs = tab.questions;
   std::int32_t failing = -1;
-  for (std::int32_t node = 0; node < qs.depth; ++node) {
+  // Innermost first: those are the cheapest to answer and the likeliest to
+  // have no way through.
+  for (std::int32_t node = qs.depth - 1; node >= 0; --node) {
     if (qs.known[node] || tab.tests < qs.askAt[node]) continue;
-    const below::Answer answer = askNode(tab, node);
+    const std::int64_t allowance = allowedSteps * (tab.tests + 1) + leastSteps - tab.below.stepsTaken;
+    if (allowance < leastSteps) {
+      // The questions have had their share for now.
+      qs.askAt[node] = tab.tests + qs.wait[node];
+      continue;
+    }
+    const std::int64_t before = tab.below.stepsTaken;
+    const below::Answer answer = askNode(tab, node, allowance);
+    const std::int64_t cost = tab.below.stepsTaken - before;
     if (answer == below::Answer::none) {
-      failing = node;
+      qs.wait[node] = cost < leastWait ? leastWait : cost < qs.firstAsk ? cost : qs.firstAsk;
+      // The answer rests on the blocks of the nodes up to the deepest it
+      // names: none of them has a way through below it either.
+      failing = tab.below.deepest < 0 ? 0 : tab.below.deepest < node ? tab.below.deepest : node;
       break;
     }
     if (answer == below::Answer::found) {
       qs.known[node] = true;
+      qs.wait[node] = 2 * qs.wait[node] < qs.firstAsk ? 2 * qs.wait[node] : qs.firstAsk;
     } else {
-      qs.askAt[node] = qs.enteredAt[node] + 2 * (tab.tests - qs.enteredAt[node]);
+      qs.askAt[node] = qs.enteredAt[node] + 4 * (tab.tests - qs.enteredAt[node]);
     }
   }
   // The nodes that stay open: when the next is due.

@@ -150,8 +150,16 @@ bool hasAlignedCorner(const Tables& tab) {
   return false;
 }
 
-void occupyCombination(Tables& tab, int step) {
-  for (std::int16_t p = 0; p < tab.i; ++p) board::occupy(tab, tab.el[tab.comb[p]], step);
+// The combination's blocks on the board, in the order of the records of re
+// they become when accepted (the level's blocks stand there in descending
+// candidate order), and off it again in the reverse order: the board takes
+// blocks back last come, first gone.
+void occupyCombination(Tables& tab) {
+  for (std::int16_t p = static_cast<std::int16_t>(tab.i - 1); p >= 0; --p) board::occupy(tab, tab.el[tab.comb[p]]);
+}
+
+void releaseCombination(Tables& tab) {
+  for (std::int16_t p = 0; p < tab.i; ++p) board::release(tab, tab.el[tab.comb[p]]);
 }
 
 // The accepted combination joins re, in descending candidate order within
@@ -184,7 +192,7 @@ std::int16_t takeBackLevel(Tables& tab, std::int16_t k) {
   std::int16_t count = 0;
   for (std::int16_t p = static_cast<std::int16_t>(tab.blockNum - 1); p >= 0 && tab.re[p].h == h; --p) {
     const st corner{tab.re[p].x, tab.re[p].y};
-    board::occupy(tab, corner, -1);
+    board::release(tab, corner);
     --tab.cornersInCol[corner.numx];
     --tab.cornersInRow[corner.numy];
     ++count;
@@ -322,7 +330,7 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, std::int32_t size, std::int16_
       // Complete: the coverage and aligned-corner tests decide, then
       // whether the lower levels have a chance under it.
       if (coversLevel(tab, k) && !hasAlignedCorner(tab)) {
-        occupyCombination(tab, 1);
+        occupyCombination(tab);
         std::int16_t kept = static_cast<std::int16_t>(i - 1);
         if (cuts::acceptanceMayLead(tab, k, kept)) {
           acceptCombination(tab, h);
@@ -330,7 +338,7 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, std::int32_t size, std::int16_
           clearCombination(tab);
           return LevelEnd::accepted;
         }
-        occupyCombination(tab, -1);
+        releaseCombination(tab);
         if (kept < i - 1) {
           // Every combination sharing comb[0..kept] fails as well.
           next = static_cast<std::int16_t>(tab.comb[kept] + 1);

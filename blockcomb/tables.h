@@ -43,12 +43,16 @@ inline constexpr std::uint32_t allCuts = cutPrefix | cutIrredundant | cutLookahe
 
 // board.cpp: the corners that the accepted blocks leave free.
 struct Board {
-  // Accepted blocks whose square meets the square of corner (a, b), at
-  // ov[b * n + a] (at most 4), and the corners that meet none of them: bit a
-  // of freeRow[b], bit b of freeCol[a].
-  std::int8_t ov[maxCells];
+  // The corners whose square meets no accepted block's: bit a of freeRow[b],
+  // bit b of freeCol[a]. A block clears the words it changes and saves their
+  // old values on the trail; blocks go last come, first gone. At most
+  // floor(N / K)^2 blocks stand, each saving at most 2K - 1 rows and columns
+  // of at most two words (three when 2K - 1 > 64): 97 200 words at K = 2.
   std::uint64_t freeRow[maxN][maxWords];
   std::uint64_t freeCol[maxN][maxWords];
+  static constexpr int maxTrail = 100000;
+  std::uint64_t trail[maxTrail];
+  std::int32_t trailed = 0;
   // Free corners by their level, min(levelOfX[a], levelOfY[b]): the one level
   // whose columns or rows their square can cover.
   std::int16_t freeByLevel[maxLevels];
@@ -120,34 +124,47 @@ struct Questions {
   std::int32_t levelBase[maxLevels];    // the node of a level's size
   std::int16_t levelStart[maxLevels];   // blocks accepted when the level was entered
   std::int64_t nextAsk = 0;             // no node is due before this many blocks tried
+  // Per node slot, the blocks a node there waits before it is asked: short
+  // where questions there end cheaply with no way through, long where they
+  // find one.
+  std::int64_t wait[maxNodes];
   // Blocks tried below a node before it is first asked; the tests lower it.
   std::int64_t firstAsk = 2048;
   std::int64_t asked = 0;  // questions asked, for the tests and benchmarks
+  std::int32_t recordNode[maxCells];  // per record of re, the node of its position
   st prefix[maxCells];     // the combination a question holds to
 };
 
 // below.cpp: the independent search behind the questions.
 inline constexpr int maxDecisions = 2 * maxN;  // each decision covers a column or row
 inline constexpr int decisionWords = (maxDecisions + 63) / 64;
-// A set of decisions (by depth) of that search.
-struct Decisions {
+// What a failure of that search rests on: a set of its decisions (by depth),
+// and the deepest node of the main search (by index) whose blocks, or whose
+// own bounds, it rests on (-1: none).
+struct Conflict {
   std::uint64_t w[decisionWords];
+  std::int32_t deepest;
 };
 
 struct Below {
-  // Blocks of the question (the fixed ones and its own) whose square meets
-  // the square of corner (a, b), plus 1 while the corner is left out, at
-  // met[b * n + a]; the corners at 0: bit a of freeRow[b], bit b of freeCol[a].
-  std::int16_t met[maxCells];
+  // The corners that no block of the question (given or its own) meets and
+  // that are not left out: bit a of freeRow[b], bit b of freeCol[a]. A block
+  // clears the words it changes and saves their old values on the trail,
+  // blocks going last placed, first taken back. The question's own blocks do
+  // not overlap and each covers a column or row: at most 362 of them, each
+  // saving at most 2K - 1 rows and columns of at most three words.
   std::uint64_t freeRow[maxN][maxWords];
   std::uint64_t freeCol[maxN][maxWords];
-  // Why a corner that is not free is not: -1 for a block given, a decision's
-  // depth for its block, leftOutBy + depth when the node at that depth left
-  // it out (the node's conflict set is then the reason).
-  static constexpr std::int16_t leftOutBy = 1000;
-  std::int16_t takenBy[maxCells];
-  // Per depth, the decisions a node's failures so far rest on.
-  Decisions conflict[maxDecisions + 1];
+  static constexpr int maxTrail = 2 * maxCells + 4 * maxN * maxWords;
+  std::uint64_t trail[maxTrail];
+  std::int32_t trailed = 0;
+  // The depth of the step that left a corner out, -1 for none, and the
+  // corners left out: bit a of outRow[b], bit b of outCol[a].
+  std::int16_t outAt[maxCells];
+  std::uint64_t outRow[maxN][maxWords];
+  std::uint64_t outCol[maxN][maxWords];
+  // Per depth, what a step's failures so far rest on.
+  Conflict conflict[maxDecisions + 1];
   // Blocks of its own level covering a column (row), and the columns and
   // rows not yet covered, per level and in all; the first block covering a
   // column (row), and per block how many it alone covers.
@@ -184,8 +201,10 @@ struct Below {
   std::int32_t limit = 0;
   std::int32_t atK = 0;  // blocks at level k
   std::int32_t afterA = -1, afterB = -1;
-  std::uint64_t rowsAbove[maxWords];     // bits b > afterB
-  std::uint64_t columnsRight[maxWords];  // bits a > afterA
+  // The corner rows level k's blocks may use on a corner column right of
+  // afterA, and on one at or left of it; the corner columns on row afterB.
+  std::uint64_t rowsIfRight[maxWords], rowsIfLeft[maxWords];
+  std::uint64_t columnsOnAfterB[maxWords];
   std::int16_t bottom = 0;  // the lowest level searched
   // The columns and rows to cover: of levels bottom..k (columns first, then
   // rows, as elements), and of k alone.
@@ -193,7 +212,14 @@ struct Below {
   std::int16_t elements = 0;
   std::int16_t columnsOfK[maxN], rowsOfK[maxN];
   std::int16_t nColumnsOfK = 0, nRowsOfK = 0;
-  Decisions failure;  // why the last placement broke a test
+  Conflict failure;  // why the last placement broke a test
+  // The node asked about, the main search's nodes of the blocks given (per
+  // record of re, and of the prefix's first position), and, after "none",
+  // the deepest node the answer rests on.
+  std::int32_t node = 0;
+  const std::int32_t* recordNode = nullptr;
+  std::int32_t prefixNode = 0;
+  std::int32_t deepest = -1;
   std::int64_t steps = 0;       // left for the question
   std::int64_t stepsTaken = 0;  // by every question, for the tests and benchmarks
 };

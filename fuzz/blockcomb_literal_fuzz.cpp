@@ -15,7 +15,7 @@
 
 #include "blockcomb/blockcomb.h"
 #include "fuzz/harness.h"
-#include "tests/blockcomb/reference.h"
+#include "tests/blockcomb/literal.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     task.xProfile.push_back(tab->x[p]);
     task.yProfile.push_back(tab->y[p]);
   }
-  const reference::Result literal = reference::solve(task, literalBudget);
+  const literal::Result literal = literal::solve(task, literalBudget);
 
   fuzzing::resetSearchBudget(prunedBudget);
   blockcomb::prepare(*tab);

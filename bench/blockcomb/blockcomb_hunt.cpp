@@ -28,7 +28,7 @@
 #include "bench/blockcomb/benchtask.h"
 #include "blockcomb/blockcomb.h"
 #include "tests/blockcomb/plain.h"
-#include "tests/blockcomb/reference.h"
+#include "tests/blockcomb/literal.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
 
     // A slow one: a second and third opinion, and kept.
     const testsupport::Task plainTask = testTask(task);
-    const reference::Result literal = reference::solve(plainTask, 2000000);
+    const literal::Result literal = literal::solve(plainTask, 2000000);
     const plain::Result second = plain::solve(plainTask, true, 50000000);
     const std::string mine = answerText(!found, blocks);
     const bool literalAgrees = !literal.finished || answerText(literal.no, literal.blocks) == mine;

@@ -15,7 +15,7 @@
 
 #include "blockcomb/blockcomb.h"
 #include "tests/blockcomb/plain.h"
-#include "tests/blockcomb/reference.h"
+#include "tests/blockcomb/literal.h"
 #include "tests/blockcomb/solve.h"
 #include "tests/support/tasks.h"
 
@@ -95,7 +95,7 @@ Tally compare(const char* family, unsigned seed, int count, long long budget, co
   Tally tally;
   for (int c = 0; c < count; ++c) {
     const Task task = make(rng);
-    const reference::Result literal = reference::solve(task, budget);
+    const literal::Result literal = literal::solve(task, budget);
     if (!literal.finished) {
       ++tally.skipped;
       continue;
@@ -156,7 +156,7 @@ TEST(BlockcombSideBySide, LiteralSkipsPassOverOnlyFailingCombinations) {
     const Task task = c % 3 == 0 ? randomProfiles(rng, 7) : c % 3 == 1 ? perturbed(rng, 2, 7, 3) : denseLevel(rng, 6);
     const plain::Result everything = plain::solve(task, false, 200000);
     if (!everything.finished) continue;
-    const reference::Result literal = reference::solve(task);
+    const literal::Result literal = literal::solve(task);
     ASSERT_EQ(blockcombtest::answerBytes(literal.no, literal.blocks),
               blockcombtest::answerBytes(everything.no, everything.blocks))
         << testsupport::taskText(task);
@@ -174,7 +174,7 @@ TEST(BlockcombSideBySide, PlainPrunedSearchAgreesWithTheLiteral) {
   int compared = 0;
   for (int c = 0; c < 3000; ++c) {
     const Task task = c % 2 == 0 ? perturbed(rng, 2, 10, 4) : denseLevel(rng, 8);
-    const reference::Result literal = reference::solve(task, 20000);
+    const literal::Result literal = literal::solve(task, 20000);
     if (!literal.finished) continue;
     const plain::Result pruned = plain::solve(task, true, 2000000);
     ASSERT_TRUE(pruned.finished) << testsupport::taskText(task);
