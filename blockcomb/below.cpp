@@ -326,6 +326,7 @@ void whyShort(Tables& tab, const Line& line, Conflict& into) {
     return false;
   };
   if (!any) return;
+  bw.steps -= (bw.fixed + bw.picks) / 8 + 1;
   for (std::int16_t r = 0; r < bw.fixed; ++r) {
     if (takes(tab.re[r].x, tab.re[r].y)) {
       restOn(into, bw.recordNode[r]);
@@ -557,6 +558,7 @@ bool linesCrowded(Tables& tab, Conflict& conflict) {
     }
     bw.sorted[taking++] = e;
   }
+  bw.steps -= taking;
   for (int sweep = 0; sweep < 2; ++sweep) {
     const std::int16_t* lo = bw.mustLo[sweep];
     const std::int16_t* hi = bw.mustHi[sweep];
@@ -576,6 +578,7 @@ bool linesCrowded(Tables& tab, Conflict& conflict) {
     for (std::int16_t last = 0; last < meeting; ++last) {
       const std::int16_t line = lo[order[last]];
       if (last + 1 < meeting && lo[order[last + 1]] == line) continue;
+      bw.steps -= last / 8 + 1;
       // Every element whose lines hold this one: one block at least per
       // level, all covering it, so side by side.
       std::int32_t levels = 0;
@@ -641,6 +644,7 @@ Answer search(Tables& tab, int depth, Conflict& conflict) {
   st corner{};
   Conflict below;
   while (firstCandidate(tab, line, corner)) {
+    if (--bw.steps < 0) return Answer::unknown;
     Answer end = Answer::none;
     if (place(tab, corner, line.level, static_cast<std::int16_t>(depth))) {
       end = search(tab, depth + 1, below);

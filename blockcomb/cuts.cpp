@@ -96,8 +96,11 @@ bool acceptanceMayLead(Tables& tab, std::int16_t k, std::int16_t& keep) {
 
 void accepted(Tables& tab, std::int16_t k) { questions::accepted(tab, k); }
 
-void lowerLevelsFailed(Tables& tab, std::int16_t k, std::int16_t& keep) {
+void levelEntered(Tables& tab, std::int16_t k) { questions::levelEntered(tab, k); }
+
+std::int32_t lowerLevelsFailed(Tables& tab, std::int16_t k, std::int16_t& keep) {
   if (on(tab, cutNogoods)) recordFailure(tab, k, 0, 0, keep);
+  return on(tab, cutQuestions) ? questions::lowerLevelsFailed(tab, k) : -1;
 }
 
 void levelFailed(Tables& tab, std::int16_t k) { questions::leaveSize(tab, k); }

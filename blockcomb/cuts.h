@@ -67,9 +67,13 @@ bool acceptanceMayLead(Tables& tab, std::int16_t k, std::int16_t& keep);
 // The combination was accepted: the lower levels are searched under it.
 void accepted(Tables& tab, std::int16_t k);
 
+// Level k is entered afresh (not gone back to).
+void levelEntered(Tables& tab, std::int16_t k);
+
 // Every lower level failed under level k's combination, rebuilt in comb:
-// keep is set as for acceptanceMayLead.
-void lowerLevelsFailed(Tables& tab, std::int16_t k, std::int16_t& keep);
+// keep is set as for acceptanceMayLead. Returns an open node below which no
+// way through lies (level k's own or one above), or -1.
+std::int32_t lowerLevelsFailed(Tables& tab, std::int16_t k, std::int16_t& keep);
 // Level k ran out of sizes: it is left for the level above.
 void levelFailed(Tables& tab, std::int16_t k);
 // Levels below `level` are left: what was known about them goes.

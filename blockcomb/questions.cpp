@@ -33,15 +33,21 @@ namespace {
 constexpr std::int64_t stepsPerBlock = 8;
 constexpr std::int64_t leastSteps = 1024;
 constexpr std::int64_t allowedSteps = 8;
-// The least wait of a node slot.
+// The least wait of a node slot, and that of a node whose parent is known to
+// have a way through.
 constexpr std::int64_t leastWait = 16;
+constexpr std::int64_t knownWait = 64;
 
 void open(Tables& tab, std::int32_t node, std::int16_t level, std::int16_t position) {
   Questions& qs = tab.questions;
   qs.nodeLevel[node] = level;
   qs.nodePosition[node] = position;
   qs.enteredAt[node] = tab.tests;
-  qs.askAt[node] = tab.tests + qs.wait[node];
+  // Below a node known to have a way through, whatever runs long lies off
+  // the way, so its nodes are asked soon.
+  std::int64_t wait = qs.wait[node];
+  if (node > 0 && qs.known[node - 1] && wait > knownWait) wait = knownWait;
+  qs.askAt[node] = tab.tests + wait;
   qs.known[node] = false;
   qs.depth = node + 1;
   if (qs.askAt[node] < qs.nextAsk) qs.nextAsk = qs.askAt[node];
@@ -92,6 +98,7 @@ below::Answer askNode(Tables& tab, std::int32_t node, std::int64_t allowance) {
 void clear(Tables& tab) {
   Questions& qs = tab.questions;
   for (std::int32_t node = 0; node < Questions::maxNodes; ++node) qs.wait[node] = qs.firstAsk;
+  for (std::int16_t k = 0; k <= tab.q; ++k) qs.emptyDue[k] = 2;
   qs.depth = 0;
   qs.nextAsk = qs.firstAsk;
   qs.asked = 0;
@@ -130,6 +137,36 @@ void leave(Tables& tab, std::int32_t node) {
 void leaveSize(Tables& tab, std::int16_t k) { leave(tab, tab.questions.levelBase[k]); }
 
 void leavePosition(Tables& tab, std::int16_t k, std::int16_t p) { leave(tab, tab.questions.levelBase[k] + 1 + p); }
+
+void levelEntered(Tables& tab, std::int16_t k) {
+  tab.questions.levelEnteredAt[k] = tab.tests;
+  tab.questions.failuresBelow[k] = 0;
+}
+
+std::int32_t lowerLevelsFailed(Tables& tab, std::int16_t k) {
+  Questions& qs = tab.questions;
+  if (++qs.failuresBelow[k] != qs.emptyDue[k] || k == tab.bottom) return -1;
+  // Level k's entry: the last position of the level above, or the tallest
+  // level as a whole.
+  const std::int32_t entry = qs.levelBase[k] - 1;
+  below::Question question;
+  question.k = static_cast<std::int16_t>(k - 1);
+  question.fixed = qs.levelStart[k];
+  question.limit = tab.dFromTo[k - 1].to;
+  question.node = entry;
+  question.recordNode = qs.recordNode;
+  std::int64_t steps = tab.tests - qs.levelEnteredAt[k];
+  const std::int64_t allowance = allowedSteps * (tab.tests + 1) + leastSteps - tab.below.stepsTaken;
+  if (steps > allowance) steps = allowance;
+  if (steps < leastWait) steps = leastWait;
+  ++qs.asked;
+  if (below::ask(tab, question, steps) != below::Answer::none) {
+    if (qs.emptyDue[k] < (1 << 20)) qs.emptyDue[k] *= 2;
+    return -1;
+  }
+  qs.emptyDue[k] = 2;
+  return tab.below.deepest < 0 ? 0 : tab.below.deepest < entry ? tab.below.deepest : entry;
+}
 
 std::int32_t ask(Tables& tab) {
   Questions& qs = tab.questions;

@@ -26,6 +26,16 @@ void leavePosition(Tables& tab, std::int16_t k, std::int16_t p);
 // The nodes from `node` on are closed.
 void leave(Tables& tab, std::int32_t node);
 
+// Level k is entered afresh.
+void levelEntered(Tables& tab, std::int16_t k);
+
+// Every lower level has failed under level k's combination: on the second
+// time since k was entered, asks whether the levels below have a way
+// through with level k holding nothing at all. None means none under any
+// combination of k: returns the node of level k's entry (or the deepest the
+// answer rests on), else -1.
+std::int32_t lowerLevelsFailed(Tables& tab, std::int16_t k);
+
 // Asks every open node that has run long, outermost first, whether a way
 // through lies below it; returns the first that has none, or -1.
 std::int32_t ask(Tables& tab);

@@ -361,6 +361,7 @@ Outcome searchFrom(Tables& tab) {
   std::int32_t size = tab.dFromTo[k].from;
   std::int16_t keep = -1;
   enterLevel(tab, k);
+  cuts::levelEntered(tab, k);
   while (true) {
     std::int32_t node = -1;
     const LevelEnd end = searchLevel(tab, k, size, keep, node);
@@ -369,6 +370,7 @@ Outcome searchFrom(Tables& tab) {
       --k;
       if (k < tab.bottom) return Outcome::answer;
       enterLevel(tab, k);
+      cuts::levelEntered(tab, k);
       size = tab.dFromTo[k].from;
       keep = -1;
       continue;
@@ -378,28 +380,43 @@ Outcome searchFrom(Tables& tab) {
       ++k;
       reopenLevel(tab, k, true);
       keep = static_cast<std::int16_t>(tab.i - 1);
-      cuts::lowerLevelsFailed(tab, k, keep);
-      continue;
+      node = cuts::lowerLevelsFailed(tab, k, keep);
     }
-    // A node above level k has no way through below it.
-    const std::int16_t j = tab.questions.nodeLevel[node];
-    const std::int16_t p = tab.questions.nodePosition[node];
-    if (p == -2) return Outcome::no;
-    for (std::int16_t m = static_cast<std::int16_t>(k + 1); m < j; ++m) {
-      tab.blockNum = static_cast<std::int16_t>(tab.blockNum - takeBackLevel(tab, m));
-    }
-    k = j;
-    if (p == -1) {
-      reopenLevel(tab, k, false);
-      cuts::sizeEnds(tab, k);
-      size = tab.i + 1;
-      keep = -1;
-    } else {
-      reopenLevel(tab, k, true);
-      keep = p;
-      // The node of the last position: the lower levels have no way through
-      // under the whole combination.
-      if (p == tab.i - 1) cuts::lowerLevelsFailed(tab, k, keep);
+    // A node has no way through below it; level k, open, holds nothing
+    // placed. Back to that node, taking back every level below it, and on
+    // after it.
+    while (node >= 0) {
+      const std::int16_t j = tab.questions.nodeLevel[node];
+      const std::int16_t p = tab.questions.nodePosition[node];
+      node = -1;
+      if (p == -2) return Outcome::no;
+      if (j == k) {
+        // Level k's combination was rebuilt after its lower levels failed.
+        if (p >= 0) {
+          if (p < keep) keep = p;
+        } else {
+          cuts::sizeEnds(tab, k);
+          size = tab.i + 1;
+          keep = -1;
+        }
+        break;
+      }
+      for (std::int16_t m = static_cast<std::int16_t>(k + 1); m < j; ++m) {
+        tab.blockNum = static_cast<std::int16_t>(tab.blockNum - takeBackLevel(tab, m));
+      }
+      k = j;
+      if (p == -1) {
+        reopenLevel(tab, k, false);
+        cuts::sizeEnds(tab, k);
+        size = tab.i + 1;
+        keep = -1;
+      } else {
+        reopenLevel(tab, k, true);
+        keep = p;
+        // The node of the last position: the lower levels have no way
+        // through under the whole combination.
+        if (p == tab.i - 1) node = cuts::lowerLevelsFailed(tab, k, keep);
+      }
     }
   }
 }

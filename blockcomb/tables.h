@@ -132,6 +132,14 @@ struct Questions {
   std::int64_t firstAsk = 2048;
   std::int64_t asked = 0;  // questions asked, for the tests and benchmarks
   std::int32_t recordNode[maxCells];  // per record of re, the node of its position
+  // Per level, since it was entered: when, and how often its lower levels
+  // failed under a combination of it.
+  std::int64_t levelEnteredAt[maxLevels];
+  std::int32_t failuresBelow[maxLevels];
+  // Per level, the failures below at which the level is asked whether its
+  // lower levels have a way through without it: doubled while the answers
+  // find one.
+  std::int32_t emptyDue[maxLevels];
   st prefix[maxCells];     // the combination a question holds to
 };
 
