@@ -133,8 +133,11 @@ Around around(const Tables& tab, st corner) {
   return r;
 }
 
+void recountColumn(Tables& tab, std::int32_t a);
+void recountRow(Tables& tab, std::int32_t b);
+
 // A block at corner takes the corners around it; saved on the trail when
-// it is to be taken back.
+// it is to be taken back (and then the counts per corner line follow).
 void take(Tables& tab, st corner, bool saved) {
   Below& bw = tab.below;
   const Around r = around(tab, corner);
@@ -150,6 +153,9 @@ void take(Tables& tab, st corner, bool saved) {
       bw.freeCol[a][w] &= ~r.rows[w];
     }
   }
+  if (!saved) return;
+  for (std::int32_t b = r.fromB; b <= r.toB; ++b) recountRow(tab, b);
+  for (std::int32_t a = r.fromA; a <= r.toA; ++a) recountColumn(tab, a);
 }
 
 // The last block taken with its trail gives its corners back.
@@ -162,6 +168,8 @@ void giveBack(Tables& tab, st corner) {
   for (std::int32_t b = r.toB; b >= r.fromB; --b) {
     for (int w = r.toA / 64; w >= r.fromA / 64; --w) bw.freeRow[b][w] = bw.trail[--bw.trailed];
   }
+  for (std::int32_t b = r.fromB; b <= r.toB; ++b) recountRow(tab, b);
+  for (std::int32_t a = r.fromA; a <= r.toA; ++a) recountColumn(tab, a);
 }
 
 // The step at depth leaves a corner it has tried out; it was free.
@@ -174,6 +182,8 @@ void leaveOut(Tables& tab, st corner, int depth) {
   setBit(bw.outRow[corner.numy], corner.numx);
   setBit(bw.outCol[corner.numx], corner.numy);
   bw.outCorner[bw.outs++] = index;
+  recountRow(tab, corner.numy);
+  recountColumn(tab, corner.numx);
 }
 
 // Every block placed since a corner was left out is gone again, so it is
@@ -189,6 +199,8 @@ void letBackTo(Tables& tab, std::int32_t mark) {
     clearBit(bw.outCol[a], b);
     setBit(bw.freeRow[b], a);
     setBit(bw.freeCol[a], b);
+    recountRow(tab, b);
+    recountColumn(tab, a);
   }
 }
 
@@ -222,6 +234,27 @@ inline std::uint64_t allowedWord(const Tables& tab, const Line& line, std::int32
   return c < bw.afterB ? 0 : c == bw.afterB ? bw.columnsOnAfterB[w] : tab.columnsOf[line.level][w];
 }
 
+// The free corners on corner column a of its own level, and on corner row b.
+void recountColumn(Tables& tab, std::int32_t a) {
+  Below& bw = tab.below;
+  const std::int16_t level = tab.levelOfX[a];
+  if (level < bw.bottom || level > bw.k) return;
+  const Line line{1, a, level};
+  std::int32_t count = 0;
+  for (int w = 0; w < maxWords; ++w) count += bitCount(allowedWord(tab, line, a, w) & bw.freeCol[a][w]);
+  bw.freeOnColumn[a] = static_cast<std::int16_t>(count);
+}
+
+void recountRow(Tables& tab, std::int32_t b) {
+  Below& bw = tab.below;
+  const std::int16_t level = tab.levelOfY[b];
+  if (level < bw.bottom || level > bw.k) return;
+  const Line line{2, b, level};
+  std::int32_t count = 0;
+  for (int w = 0; w < maxWords; ++w) count += bitCount(allowedWord(tab, line, b, w) & bw.freeRow[b][w]);
+  bw.freeOnRow[b] = static_cast<std::int16_t>(count);
+}
+
 inline std::uint64_t freeWord(const Tables& tab, const Line& line, std::int32_t c, int w) {
   return line.axis == 1 ? tab.below.freeCol[c][w] : tab.below.freeRow[c][w];
 }
@@ -240,11 +273,10 @@ void forCornerLines(const Tables& tab, const Line& line, Visit visit) {
 
 // How many corners left may cover a line, counted up to cap.
 std::int32_t candidates(const Tables& tab, const Line& line, std::int32_t cap) {
+  const std::int16_t* free = line.axis == 1 ? tab.below.freeOnColumn : tab.below.freeOnRow;
   std::int32_t count = 0;
   forCornerLines(tab, line, [&](std::int32_t c) {
-    for (int w = 0; w < maxWords; ++w) {
-      count += bitCount(allowedWord(tab, line, c, w) & freeWord(tab, line, c, w));
-    }
+    count += free[c];
     return count < cap;
   });
   return count;
@@ -300,9 +332,12 @@ void whyShort(Tables& tab, const Line& line, Conflict& into) {
     return true;
   });
   // Which of them a block at (x, y) takes; true when it takes any.
+  const std::int32_t firstLine = count > 0 ? lines[0] : 0;
+  const std::int32_t lastLine = count > 0 ? lines[count - 1] : -1;
   auto takes = [&](std::int32_t x, std::int32_t y) {
     const std::int32_t along = line.axis == 1 ? x : y;  // the block's coordinate along the corner lines
     const std::int32_t across = line.axis == 1 ? y : x;
+    if (lastLine <= along - K || firstLine >= along + K) return false;
     std::uint64_t range[maxWords];
     rangeOf(across - K + 1, across + K - 1, range);
     bool took = false;
@@ -727,6 +762,10 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
   for (std::int32_t index = 0; index < corners * n; ++index) bw.outAt[index] = -1;
   bw.trailed = 0;
   for (std::int16_t r = 0; r < fixed; ++r) take(tab, st{tab.re[r].x, tab.re[r].y}, false);
+  for (std::int32_t c = 0; c < corners; ++c) {
+    recountColumn(tab, c);
+    recountRow(tab, c);
+  }
 
   // Nothing covered yet.
   bw.elements = bw.nColumnsOfK = bw.nRowsOfK = 0;

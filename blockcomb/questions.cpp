@@ -33,10 +33,12 @@ namespace {
 constexpr std::int64_t stepsPerBlock = 8;
 constexpr std::int64_t leastSteps = 1024;
 constexpr std::int64_t allowedSteps = 8;
+constexpr std::int64_t rootStepsPerBlock = 2;
 // The least wait of a node slot, and that of a node whose parent is known to
 // have a way through.
 constexpr std::int64_t leastWait = 16;
 constexpr std::int64_t knownWait = 64;
+constexpr std::int64_t rootWait = 256;
 
 void open(Tables& tab, std::int32_t node, std::int16_t level, std::int16_t position) {
   Questions& qs = tab.questions;
@@ -102,11 +104,15 @@ void clear(Tables& tab) {
   qs.depth = 0;
   qs.nextAsk = qs.firstAsk;
   qs.asked = 0;
+  qs.rootSteps = 0;
   tab.below.stepsTaken = 0;
 }
 
 void enterRoot(Tables& tab) {
   Questions& qs = tab.questions;
+  // The tallest level as a whole is asked soon: a "none" there ends the
+  // search, and a way through found there is cheap to find.
+  if (qs.wait[0] > rootWait) qs.wait[0] = rootWait;
   open(tab, 0, tab.q, -2);
   qs.levelBase[tab.q] = 1;
   qs.levelStart[tab.q] = 0;
@@ -175,7 +181,11 @@ std::int32_t ask(Tables& tab) {
   // have no way through.
   for (std::int32_t node = qs.depth - 1; node >= 0; --node) {
     if (qs.known[node] || tab.tests < qs.askAt[node]) continue;
-    const std::int64_t allowance = allowedSteps * (tab.tests + 1) + leastSteps - tab.below.stepsTaken;
+    // The tallest level as a whole has an allowance of its own: a "none"
+    // there ends the search.
+    const std::int64_t allowance = node == 0 ? rootStepsPerBlock * (tab.tests + 1) + leastSteps - qs.rootSteps
+                                             : allowedSteps * (tab.tests + 1) + leastSteps -
+                                                   (tab.below.stepsTaken - qs.rootSteps);
     if (allowance < leastSteps) {
       // The questions have had their share for now.
       qs.askAt[node] = tab.tests + qs.wait[node];
@@ -184,6 +194,7 @@ std::int32_t ask(Tables& tab) {
     const std::int64_t before = tab.below.stepsTaken;
     const below::Answer answer = askNode(tab, node, allowance);
     const std::int64_t cost = tab.below.stepsTaken - before;
+    if (node == 0) qs.rootSteps += cost;
     if (answer == below::Answer::none) {
       qs.wait[node] = cost < leastWait ? leastWait : cost < qs.firstAsk ? cost : qs.firstAsk;
       // The answer rests on the blocks of the nodes up to the deepest it

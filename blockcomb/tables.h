@@ -131,6 +131,7 @@ struct Questions {
   // Blocks tried below a node before it is first asked; the tests lower it.
   std::int64_t firstAsk = 2048;
   std::int64_t asked = 0;  // questions asked, for the tests and benchmarks
+  std::int64_t rootSteps = 0;  // steps taken by the questions of node 0
   std::int32_t recordNode[maxCells];  // per record of re, the node of its position
   // Per level, since it was entered: when, and how often its lower levels
   // failed under a combination of it.
@@ -166,6 +167,9 @@ struct Below {
   static constexpr int maxTrail = 2 * maxCells + 4 * maxN * maxWords;
   std::uint64_t trail[maxTrail];
   std::int32_t trailed = 0;
+  // Per corner column a, the free corners of its own level (levelOfX[a]) on
+  // it that the question allows; per corner row b, those of levelOfY[b].
+  std::int16_t freeOnColumn[maxN], freeOnRow[maxN];
   // The depth of the step that left a corner out, -1 for none, and the
   // corners left out: bit a of outRow[b], bit b of outCol[a].
   std::int16_t outAt[maxCells];

@@ -85,66 +85,88 @@ inline Task crowdedBlocks(Rng& rng) {
   return task;
 }
 
-// More levels than room: a band of rows, between K and 2K - 1 high, tall in
-// the y-profile (so that every block there shares a row with every other),
-// and in the x-profile runs of distinct heights below it, one level each,
-// about as many as fit side by side.
-inline Task crowdedLevels(Rng& rng) {
-  const int k = rng.between(2, 10);
-  const int n = rng.between(std::max(20, 4 * k), 100);
+// A tail of single rows under a run of K rows of height h: the run's level
+// and each row's (h - 1, h - 2, ...) need a block reaching down to exactly
+// that row, so all of them share the run's last row and stand side by side.
+inline void singleRowTail(Task& task, int from, int h, int rows) {
+  const int k = task.k;
+  for (int p = from; p < from + k && p < task.n; ++p) task.y[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(h);
+  for (int s = 0; s < rows && from + k + s < task.n; ++s) {
+    task.y[static_cast<std::size_t>(from + k + s)] = static_cast<std::int16_t>(std::max(1, h - 1 - s));
+  }
+}
+
+// Pigeonhole-like, after blockset-crowded-96: runs of exactly K columns of
+// distinct heights side by side, whose blocks fill a band of K rows of the
+// tallest height in the y-profile; below it one or two single-row tails of
+// one level fewer, as many, or one more than there are runs, whose blocks
+// must stand side by side over them.
+inline Task pigeonhole(Rng& rng) {
+  const int k = rng.between(3, 10);
+  const int runs = rng.between(std::min(5, 100 / k - 3), std::min(10, 100 / k - 3));
+  const int tails = rng.between(1, 2);
+  const int n = std::min(181, std::max(runs * k + 6, 3 + k + tails * (k + runs + 3)));
   Task task{n, k, std::vector<std::int16_t>(static_cast<std::size_t>(n), 0),
             std::vector<std::int16_t>(static_cast<std::size_t>(n), 0)};
-  const int band = rng.between(k, 2 * k - 1);
-  const int from = rng.below(n - band + 1);
-  const int top = rng.between(60, 100);
-  for (int p = from; p < from + band; ++p) task.y[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(top);
-  // Sometimes a few rows of the band show a level of their own.
-  if (rng.below(2) == 0) task.y[static_cast<std::size_t>(from + rng.below(band))] = static_cast<std::int16_t>(top - 1);
-  int column = rng.below(k);
-  int height = top - 2;
-  while (column < n && height > 1) {
-    const int width = rng.between(1, k);
-    const int h = height - rng.below(3);
-    height = h - 1;
-    for (int p = column; p < std::min(n, column + width); ++p) task.x[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(std::max(1, h));
-    column += width + (rng.below(3) == 0 ? rng.below(k) : 0);
+  const int top = 100;
+  const int first = rng.below(std::max(1, n - runs * k - 2)) + 1;
+  for (int r = 0; r < runs; ++r) {
+    const int h = r == 0 ? top : top - 1 - rng.below(runs + 3);
+    for (int p = first + r * k; p < first + (r + 1) * k && p < n; ++p) task.x[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(h);
+  }
+  int row = rng.below(3);
+  for (int p = row; p < row + k; ++p) task.y[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(top);
+  row += k + 1;
+  int h = top - runs - 5;
+  for (int t = 0; t < tails; ++t) {
+    const int levels = runs + rng.between(-1, 1);  // the run's level and levels - 1 single rows
+    singleRowTail(task, row, h, levels - 1);
+    row += k + levels;
+    h -= levels + 1;
   }
   return task;
 }
 
-// Pigeonhole-like: the y-profile holds K rows of one tall level and then
-// single rows of distinct falling heights, each needing a block that reaches
-// it from above within the tall rows; the x-profile leaves room for about as
-// many blocks side by side as there are such rows.
-inline Task pigeonhole(Rng& rng) {
+// More levels than room, after blockrun-crowded-95: blocks of distinct
+// heights packed into a band of K to 3K rows, so that most of them show in
+// the x-profile only and must find room in the band again; sometimes one
+// more such level, or a single-row tail under the band.
+inline Task crowdedBand(Rng& rng) {
   const int k = rng.between(2, 10);
-  const int n = rng.between(std::max(20, 4 * k), 100);
-  Task task{n, k, std::vector<std::int16_t>(static_cast<std::size_t>(n), 0),
-            std::vector<std::int16_t>(static_cast<std::size_t>(n), 0)};
-  const int top = rng.between(60, 100);
-  const int singles = rng.between(2, std::min(k, n / k + 1));
-  const int from = rng.below(std::max(1, n - k - singles + 1));
-  for (int p = from; p < from + k; ++p) task.y[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(top);
-  for (int s = 0; s < singles && from + k + s < n; ++s) {
-    task.y[static_cast<std::size_t>(from + k + s)] = static_cast<std::int16_t>(top - 1 - s);
+  const int n = rng.between(std::max(20, 5 * k), 100);
+  const int height = rng.between(k, std::min(3 * k, n));
+  const int from = rng.below(n - height + 1);
+  std::vector<benchtask::Block> blocks;
+  std::vector<int> heights;
+  for (int h = 1; h <= 100; ++h) heights.push_back(h);
+  for (int p = 99; p > 0; --p) std::swap(heights[static_cast<std::size_t>(p)], heights[static_cast<std::size_t>(rng.below(p + 1))]);
+  const int tries = 4 * (n / k) * (height / k + 1);
+  for (int t = 0; t < tries && blocks.size() < 100; ++t) {
+    const int x = rng.below(n - k + 1);
+    const int y = from + rng.below(height - k + 1);
+    bool free = true;
+    for (const auto& other : blocks) {
+      if (x < other.x + k && other.x < x + k && y < other.y + k && other.y < y + k) free = false;
+    }
+    if (free) blocks.push_back({x, y, heights[blocks.size()]});
   }
-  // Columns: segments of tall columns whose room holds about `singles`
-  // blocks side by side.
-  const int room = singles + rng.between(-1, 1);
-  int column = rng.below(k);
-  for (int placed = 0; placed < room && column + k <= n;) {
-    const int blocks = rng.between(1, std::max(1, room - placed));
-    const int width = std::min(n - column, blocks * k + rng.below(k));
-    for (int p = column; p < column + width; ++p) task.x[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(top + 1 + rng.below(3));
-    placed += width / k;
-    column += width + 1 + rng.below(k);
-  }
-  // The tall level must show in the x-profile too.
-  for (int p = 0; p < n; ++p) {
-    if (task.x[static_cast<std::size_t>(p)] > top) {
-      task.x[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(top);
+  Task task = benchtask::profilesOf(n, k, blocks);
+  switch (rng.below(3)) {
+    case 1: {
+      // One more level in the x-profile, over columns that show 0.
+      const int start = rng.below(n - k + 1);
+      bool empty = true;
+      for (int p = start; p < start + k; ++p) empty = empty && task.x[static_cast<std::size_t>(p)] == 0;
+      const auto h = static_cast<std::int16_t>(heights[blocks.size() % heights.size()]);
+      if (empty) {
+        for (int p = start; p < start + rng.between(1, k); ++p) task.x[static_cast<std::size_t>(p)] = h;
+      }
       break;
     }
+    case 2:
+      if (from + height + 1 + k < n) singleRowTail(task, from + height + 1, 1 + rng.below(50), rng.between(1, k - 1));
+      break;
+    default: break;
   }
   return task;
 }
@@ -217,7 +239,7 @@ struct Family {
 inline const std::vector<Family>& all() {
   static const std::vector<Family> list = {
       {"random100", random100},         {"randomN", randomN},   {"crowded-blocks", crowdedBlocks},
-      {"crowded-levels", crowdedLevels}, {"pigeonhole", pigeonhole}, {"near-miss", nearMiss},
+      {"crowded-band", crowdedBand},   {"pigeonhole", pigeonhole}, {"near-miss", nearMiss},
       {"many-levels", manyLevels},      {"mixed", mixed},       {"small", small},
   };
   return list;
