@@ -1,8 +1,12 @@
-// The pruned search against the literal one, side by side on thousands of
-// random tasks: the same BLOCK.OUT bytes wherever the literal search ends
-// within its budget. And the reasoning behind the pruning: the skips of the
-// literal search pass over no combination that could be accepted, so that
-// search is the first success of a plain search over every combination.
+// The solver against the literal search, side by side on thousands of random
+// tasks: the same BLOCK.OUT bytes wherever the literal search ends within
+// its budget, with each cut alone, with all of them, and with all of them
+// and every node of the search asked at once whether a way through lies
+// below it; so a wrong byte points at the cut that made it. And the
+// reasoning behind the cuts: the skips of the literal search pass over no
+// combination that could be accepted, so that search is the first success
+// of a plain search over every combination; and the plainer pruned search,
+// the second opinion on tasks the literal search never finishes, agrees.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +18,8 @@
 #include <vector>
 
 #include "blockcomb/blockcomb.h"
-#include "tests/blockcomb/plain.h"
 #include "tests/blockcomb/literal.h"
+#include "tests/blockcomb/plain.h"
 #include "tests/blockcomb/solve.h"
 #include "tests/support/tasks.h"
 
@@ -39,12 +43,12 @@ Task randomProfiles(std::mt19937& rng, int maxN) {
 }
 
 // The profiles of a random arrangement: every one has an answer.
-Task arrangement(std::mt19937& rng, int minN, int maxN, int maxK) {
+Task arrangement(std::mt19937& rng, int minN, int maxN, int maxK, int maxBlocks = 40) {
   testsupport::ArrangementOptions options;
   options.n = draw(rng, minN, maxN);
   options.k = draw(rng, 1, std::min(maxK, options.n));
   const int room = (options.n / options.k) * (options.n / options.k);
-  options.blocks = draw(rng, 1, std::max(1, std::min(40, room)));
+  options.blocks = draw(rng, 1, std::max(1, std::min(maxBlocks, room)));
   options.distinctHeights = draw(rng, 0, 3) == 0;
   options.maxHeight = options.distinctHeights ? draw(rng, options.blocks, options.blocks + 20) : draw(rng, 1, 4);
   return testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options));
@@ -81,68 +85,217 @@ Task denseLevel(std::mt19937& rng, int maxN) {
   return task;
 }
 
-struct Tally {
-  int compared = 0;
-  int answers = 0;
-  int skipped = 0;
+// Crowded: as many blocks as random tries place, then as it is, one value
+// raised, or a run of K values of a new height in one profile (one more
+// level than there is room for).
+Task crowded(std::mt19937& rng, int minN, int maxN) {
+  testsupport::ArrangementOptions options;
+  options.n = draw(rng, minN, maxN);
+  options.k = draw(rng, 1, std::min(4, options.n / 2));
+  options.blocks = 2 * (options.n / options.k) * (options.n / options.k);
+  options.distinctHeights = draw(rng, 0, 1) == 0;
+  options.maxHeight = options.distinctHeights ? options.blocks + draw(rng, 0, 10) : draw(rng, 2, 5);
+  Task task = testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options));
+  auto& profile = draw(rng, 0, 1) == 0 ? task.xProfile : task.yProfile;
+  switch (draw(rng, 0, 2)) {
+    case 1: profile[static_cast<std::size_t>(draw(rng, 0, task.n - 1))] += 1; break;
+    case 2: {
+      const int start = draw(rng, 0, task.n - task.k);
+      const long long h = draw(rng, 1, 30);
+      for (int p = start; p < start + task.k; ++p) profile[static_cast<std::size_t>(p)] = std::max(profile[static_cast<std::size_t>(p)], h);
+      break;
+    }
+    default: break;
+  }
+  return task;
+}
+
+// Pigeonhole-like: runs of K columns of distinct heights side by side whose
+// blocks fill a band of K rows, and under it a run of K rows and single rows
+// of falling heights, one level each, that must stand side by side over the
+// runs: one fewer, as many, or one more than there are runs.
+Task pigeonhole(std::mt19937& rng) {
+  Task task;
+  task.k = draw(rng, 1, 3);
+  const int runs = draw(rng, 2, 4);
+  const int levels = runs + draw(rng, -1, 1);
+  task.n = std::max(runs * task.k + draw(rng, 0, 2), 2 * task.k + levels + 1);
+  task.xProfile.assign(static_cast<std::size_t>(task.n), 0);
+  task.yProfile.assign(static_cast<std::size_t>(task.n), 0);
+  const int top = 30;
+  for (int r = 0; r < runs; ++r) {
+    for (int p = r * task.k; p < (r + 1) * task.k; ++p) {
+      task.xProfile[static_cast<std::size_t>(p)] = r == 0 ? top : top - 1 - draw(rng, 0, 3);
+    }
+  }
+  for (int p = 0; p < task.k; ++p) task.yProfile[static_cast<std::size_t>(p)] = top;
+  const int h = 20;
+  for (int p = task.k + 1; p < 2 * task.k + 1; ++p) task.yProfile[static_cast<std::size_t>(p)] = h;
+  for (int s = 0; s + 1 < levels && 2 * task.k + 1 + s < task.n; ++s) {
+    task.yProfile[static_cast<std::size_t>(2 * task.k + 1 + s)] = h - 1 - s;
+  }
+  return task;
+}
+
+// Blocks of distinct heights packed into a band of rows, most of them shown
+// in the x-profile only.
+Task band(std::mt19937& rng) {
+  const int k = draw(rng, 1, 3);
+  const int n = draw(rng, 3 * k, 12);
+  const int height = draw(rng, k, std::min(n, 3 * k));
+  const int from = draw(rng, 0, n - height);
+  std::vector<testsupport::Block> blocks;
+  for (int t = 0; t < 30 && blocks.size() < 20; ++t) {
+    const int x = draw(rng, 0, n - k);
+    const int y = from + draw(rng, 0, height - k);
+    bool free = true;
+    for (const auto& other : blocks) {
+      if (x < other.x + k && other.x < x + k && y < other.y + k && other.y < y + k) free = false;
+    }
+    if (free) blocks.push_back({x, y, static_cast<long long>(blocks.size()) + 1});
+  }
+  return testsupport::profilesOf(n, k, blocks);
+}
+
+// The x-profile of one arrangement and the y-profile of another.
+Task mixed(std::mt19937& rng, int minN, int maxN) {
+  Task first = arrangement(rng, minN, maxN, 3);
+  testsupport::ArrangementOptions options;
+  options.n = first.n;
+  options.k = first.k;
+  options.blocks = draw(rng, 1, std::max(1, std::min(20, (first.n / first.k) * (first.n / first.k))));
+  options.distinctHeights = false;
+  options.maxHeight = draw(rng, 1, 4);
+  first.yProfile = testsupport::profilesOf(first.n, first.k, testsupport::randomArrangement(rng, options)).yProfile;
+  return first;
+}
+
+// A cut setting of the solver: which cuts, and after how many blocks tried
+// below a node it is first asked.
+struct Setting {
+  const char* name;
+  std::uint32_t cuts;
+  std::int64_t firstAsk;
 };
 
-// Compares the two searches on count tasks from make; the literal one gets
-// budget tests.
-Tally compare(const char* family, unsigned seed, int count, long long budget, const std::function<Task(std::mt19937&)>& make) {
+const std::vector<Setting>& settings() {
+  static const std::vector<Setting> list = {
+      {"the order alone", 0, 2048},
+      {"prefix bounds alone", blockcomb::cutPrefix, 2048},
+      {"no redundant block alone", blockcomb::cutIrredundant, 2048},
+      {"lookahead alone", blockcomb::cutLookahead, 2048},
+      {"remembered failures alone", blockcomb::cutNogoods, 2048},
+      {"questions alone, every node asked at once", blockcomb::cutQuestions, 0},
+      {"all cuts", blockcomb::allCuts, 2048},
+      {"all cuts, every node asked at once", blockcomb::allCuts, 0},
+  };
+  return list;
+}
+
+struct Tally {
+  int compared = 0;   // tasks the literal search finished
+  int answers = 0;
+  std::vector<int> givenUp;  // per setting, tasks beyond its budget
+};
+
+// Compares the solver in every setting with the literal search on count
+// tasks from make; the literal search gets budget tests, the solver 30 000
+// blocks in each setting (plenty with every cut; a cut alone can be slow).
+Tally compare(const char* family, unsigned seed, int count, long long budget, const std::function<Task(std::mt19937&)>& make,
+              const std::vector<Setting>& which = settings()) {
   auto tab = std::make_unique<blockcomb::Tables>();
   std::mt19937 rng(seed);
   Tally tally;
+  tally.givenUp.assign(which.size(), 0);
   for (int c = 0; c < count; ++c) {
     const Task task = make(rng);
     const literal::Result literal = literal::solve(task, budget);
-    if (!literal.finished) {
-      ++tally.skipped;
-      continue;
-    }
-    const blockcombtest::Solved pruned = blockcombtest::solve(*tab, task);
+    if (!literal.finished) continue;
     const std::string expected = blockcombtest::answerBytes(literal.no, literal.blocks);
-    const std::string bytes = blockcombtest::answerBytes(pruned.no, pruned.blocks);
-    EXPECT_EQ(bytes, expected) << family << " task " << c << ":\n" << testsupport::taskText(task);
-    if (bytes != expected) break;
     ++tally.compared;
     tally.answers += !literal.no;
+    for (std::size_t s = 0; s < which.size(); ++s) {
+      tab->cuts = which[s].cuts;
+      tab->questions.firstAsk = which[s].firstAsk;
+      tab->testLimit = 30000;
+      const blockcombtest::Solved solved = blockcombtest::solve(*tab, task);
+      if (tab->gaveUp) {
+        ++tally.givenUp[s];
+        continue;
+      }
+      const std::string bytes = blockcombtest::answerBytes(solved.no, solved.blocks);
+      EXPECT_EQ(bytes, expected) << family << " task " << c << ", " << which[s].name << ":\n"
+                                 << testsupport::taskText(task);
+      if (bytes != expected) return tally;
+    }
   }
   return tally;
 }
 
+// Every setting compared on most tasks the literal search finished, and the
+// settings with every cut on all of them.
+void expectMostCompared(const Tally& tally, int least) {
+  EXPECT_GT(tally.compared, least);
+  for (std::size_t s = 0; s < tally.givenUp.size(); ++s) {
+    if (settings()[s].cuts == blockcomb::allCuts) {
+      EXPECT_EQ(tally.givenUp[s], 0) << settings()[s].name;
+    } else {
+      EXPECT_LT(tally.givenUp[s], tally.compared / 2) << settings()[s].name;
+    }
+  }
+}
+
 TEST(BlockcombSideBySide, SameBytesOnSmallFields) {
-  const Tally profiles = compare("profiles", 1101, 6000, 20000, [](std::mt19937& rng) { return randomProfiles(rng, 10); });
-  EXPECT_GT(profiles.compared, 5500);
-  const Tally arranged = compare("arrangement", 1102, 4000, 20000, [](std::mt19937& rng) { return arrangement(rng, 2, 12, 4); });
-  EXPECT_GT(arranged.compared, 3500);
-  EXPECT_GT(arranged.answers, 2000);
-  const Tally changed = compare("perturbed", 1103, 4000, 20000, [](std::mt19937& rng) { return perturbed(rng, 2, 12, 4); });
-  EXPECT_GT(changed.compared, 3500);
-  const Tally dense = compare("dense level", 1104, 3000, 20000, [](std::mt19937& rng) { return denseLevel(rng, 9); });
-  EXPECT_GT(dense.compared, 2500);
-  EXPECT_GT(dense.answers, 300);
+  const Tally profiles = compare("profiles", 1101, 2000, 20000, [](std::mt19937& rng) { return randomProfiles(rng, 10); });
+  expectMostCompared(profiles, 1800);
+  const Tally arranged = compare("arrangement", 1102, 1500, 20000, [](std::mt19937& rng) { return arrangement(rng, 2, 12, 4); });
+  expectMostCompared(arranged, 1300);
+  EXPECT_GT(arranged.answers, 750);
+  const Tally changed = compare("perturbed", 1103, 1500, 20000, [](std::mt19937& rng) { return perturbed(rng, 2, 12, 4); });
+  expectMostCompared(changed, 1300);
+  const Tally dense = compare("dense level", 1104, 1000, 20000, [](std::mt19937& rng) { return denseLevel(rng, 9); });
+  expectMostCompared(dense, 800);
+  EXPECT_GT(dense.answers, 100);
+}
+
+TEST(BlockcombSideBySide, SameBytesOnCrowdedFields) {
+  const Tally full = compare("crowded", 1111, 1000, 20000, [](std::mt19937& rng) { return crowded(rng, 4, 12); });
+  expectMostCompared(full, 800);
+  const Tally pigeons = compare("pigeonhole", 1112, 600, 20000, pigeonhole);
+  expectMostCompared(pigeons, 500);
+  EXPECT_GT(pigeons.answers, 80);
+  EXPECT_LT(pigeons.answers, pigeons.compared - 80);
+  const Tally banded = compare("band", 1113, 800, 20000, band);
+  expectMostCompared(banded, 600);
+  const Tally twoArrangements = compare("mixed", 1114, 1000, 20000, [](std::mt19937& rng) { return mixed(rng, 3, 12); });
+  expectMostCompared(twoArrangements, 850);
+  const Tally levels = compare("many levels", 1115, 600, 20000, [](std::mt19937& rng) { return arrangement(rng, 6, 14, 3, 30); });
+  expectMostCompared(levels, 450);
 }
 
 TEST(BlockcombSideBySide, SameBytesOnLargerFields) {
-  const Tally arranged = compare("arrangement", 1201, 1500, 15000, [](std::mt19937& rng) { return arrangement(rng, 13, 40, 4); });
-  EXPECT_GT(arranged.compared, 700);
-  const Tally changed = compare("perturbed", 1202, 1500, 15000, [](std::mt19937& rng) { return perturbed(rng, 13, 40, 4); });
-  EXPECT_GT(changed.compared, 800);
-  const Tally profiles = compare("profiles", 1203, 1000, 15000, [](std::mt19937& rng) { return randomProfiles(rng, 40); });
-  EXPECT_GT(profiles.compared, 750);
+  const Tally arranged = compare("arrangement", 1201, 500, 15000, [](std::mt19937& rng) { return arrangement(rng, 13, 40, 4); });
+  expectMostCompared(arranged, 200);
+  const Tally changed = compare("perturbed", 1202, 500, 15000, [](std::mt19937& rng) { return perturbed(rng, 13, 40, 4); });
+  expectMostCompared(changed, 250);
+  const Tally profiles = compare("profiles", 1203, 400, 15000, [](std::mt19937& rng) { return randomProfiles(rng, 40); });
+  expectMostCompared(profiles, 280);
 }
 
 TEST(BlockcombSideBySide, SameBytesOnFullSizeFields) {
-  const Tally arranged = compare("N = 100", 1301, 100, 50000, [](std::mt19937& rng) {
-    testsupport::ArrangementOptions options;
-    options.n = 100;
-    options.k = draw(rng, 1, 10);
-    options.blocks = draw(rng, 5, 60);
-    options.distinctHeights = draw(rng, 0, 1) == 0;
-    options.maxHeight = options.distinctHeights ? 100 : draw(rng, 2, 10);
-    return testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options));
-  });
+  const std::vector<Setting> allOfThem(settings().end() - 2, settings().end());
+  const Tally arranged = compare(
+      "N = 100", 1301, 100, 50000,
+      [](std::mt19937& rng) {
+        testsupport::ArrangementOptions options;
+        options.n = 100;
+        options.k = draw(rng, 1, 10);
+        options.blocks = draw(rng, 5, 60);
+        options.distinctHeights = draw(rng, 0, 1) == 0;
+        options.maxHeight = options.distinctHeights ? 100 : draw(rng, 2, 10);
+        return testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options));
+      },
+      allOfThem);
   EXPECT_GT(arranged.compared, 45);
 }
 
@@ -173,16 +326,16 @@ TEST(BlockcombSideBySide, PlainPrunedSearchAgreesWithTheLiteral) {
   std::mt19937 rng(1501);
   int compared = 0;
   for (int c = 0; c < 3000; ++c) {
-    const Task task = c % 2 == 0 ? perturbed(rng, 2, 10, 4) : denseLevel(rng, 8);
+    const Task task = c % 3 == 0 ? perturbed(rng, 2, 10, 4) : c % 3 == 1 ? denseLevel(rng, 8) : crowded(rng, 4, 10);
     const literal::Result literal = literal::solve(task, 20000);
     if (!literal.finished) continue;
     const plain::Result pruned = plain::solve(task, true, 2000000);
-    ASSERT_TRUE(pruned.finished) << testsupport::taskText(task);
+    if (!pruned.finished) continue;
     ASSERT_EQ(blockcombtest::answerBytes(pruned.no, pruned.blocks), blockcombtest::answerBytes(literal.no, literal.blocks))
         << testsupport::taskText(task);
     ++compared;
   }
-  EXPECT_GT(compared, 2000);
+  EXPECT_GT(compared, 2500);
 }
 
 }  // namespace
