@@ -165,19 +165,30 @@ void release(Tables& tab, st corner) {
 void listCandidates(Tables& tab, std::int16_t k) {
   tab.br = 0;
   const std::int32_t last = tab.n - tab.l;
-  for (std::int32_t b = 0; b <= last; ++b) {
-    if (tab.levelOfY[b] < k) continue;
-    const std::uint64_t* columns = cuts::columnsWorthListing(tab, k, b);
-    for (int w = 0; w < maxWords; ++w) {
-      std::uint64_t bits = tab.board.freeRow[b][w] & columns[w];
-      while (bits != 0) {
-        const int a = w * 64 + __builtin_ctzll(bits);
-        bits &= bits - 1;
-        tab.el[tab.br] = st{static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)};
-        ++tab.br;
+  const int words = last / 64 + 1;
+  std::uint64_t rows[maxWords];
+  cuts::rowsWorthListing(tab, k, rows);
+  for (int w = 0; w < maxWords; ++w) tab.elColumns[w] = 0;
+  std::int32_t row = 0;  // rows of elRow set so far
+  for (int v = 0; v < words; ++v) {
+    while (rows[v] != 0) {
+      const std::int32_t b = v * 64 + __builtin_ctzll(rows[v]);
+      rows[v] &= rows[v] - 1;
+      const std::uint64_t* columns = cuts::columnsWorthListing(tab, k, b);
+      while (row <= b) tab.elRow[row++] = tab.br;
+      for (int w = 0; w < words; ++w) {
+        std::uint64_t bits = tab.board.freeRow[b][w] & columns[w];
+        tab.elColumns[w] |= bits;
+        while (bits != 0) {
+          const int a = w * 64 + __builtin_ctzll(bits);
+          bits &= bits - 1;
+          tab.el[tab.br] = st{static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)};
+          ++tab.br;
+        }
       }
     }
   }
+  while (row <= last + 1) tab.elRow[row++] = tab.br;
 }
 
 }  // namespace blockcomb

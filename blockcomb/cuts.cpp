@@ -30,6 +30,10 @@ void clear(Tables& tab) {
   questions::clear(tab);
 }
 
+void rowsWorthListing(const Tables& tab, std::int16_t k, std::uint64_t* rows) {
+  irredundant::rowsWorthListing(tab, k, rows);
+}
+
 const std::uint64_t* columnsWorthListing(const Tables& tab, std::int16_t k, std::int32_t b) {
   return irredundant::columnsWorthListing(tab, k, b);
 }

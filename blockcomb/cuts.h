@@ -22,8 +22,9 @@ namespace blockcomb::cuts {
 // Every cut's state emptied, for prepared tables.
 void clear(Tables& tab);
 
-// The corner columns worth listing in row b at level k (a row of corners
-// whose rows all have a profile of at least d[k]).
+// The corner rows worth listing at level k (of those whose rows all have a
+// profile of at least d[k]), and the corner columns worth listing in row b.
+void rowsWorthListing(const Tables& tab, std::int16_t k, std::uint64_t* rows);
 const std::uint64_t* columnsWorthListing(const Tables& tab, std::int16_t k, std::int32_t b);
 
 // Level k's candidates el[0..br-1] have just been listed, for a fresh start
@@ -86,6 +87,10 @@ inline bool due(const Tables& tab) {
 // Asks the nodes that ran long whether a way through lies below them; the
 // outermost node that has none (its index), or -1.
 std::int32_t question(Tables& tab);
+// An open node's level, and its position in that level's combination (-1:
+// the level's size; -2: the tallest level as a whole).
+inline std::int16_t nodeLevel(const Tables& tab, std::int32_t node) { return tab.questions.node[node].level; }
+inline std::int16_t nodePosition(const Tables& tab, std::int32_t node) { return tab.questions.node[node].position; }
 
 // The search begins with the tallest level (the first node); false when a
 // level has no chance whatever the levels above do.

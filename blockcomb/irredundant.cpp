@@ -27,6 +27,17 @@
 
 namespace blockcomb::irredundant {
 
+void rowsWorthListing(const Tables& tab, std::int16_t k, std::uint64_t* rows) {
+  // Every corner row tall enough; with the cut, when no corner column's
+  // least value is the level, only the rows whose least one is.
+  bool columns = false;
+  for (int w = 0; w < maxWords; ++w) columns = columns || tab.exactColumnsOf[k][w] != 0;
+  for (int w = 0; w < maxWords; ++w) {
+    rows[w] = tab.rowsOf[k][w];
+    if ((tab.cuts & cutIrredundant) != 0 && !columns && k < tab.q) rows[w] &= ~tab.rowsOf[k + 1][w];
+  }
+}
+
 const std::uint64_t* columnsWorthListing(const Tables& tab, std::int16_t k, std::int32_t b) {
   // Rows of the level's own height: every corner column whose columns are
   // tall enough. Taller rows: only the columns whose least one is the level.

@@ -7,7 +7,9 @@
 
 namespace blockcomb::irredundant {
 
-// The corner columns worth listing in row b at level k.
+// The corner rows worth listing at level k, and the corner columns worth
+// listing in row b.
+void rowsWorthListing(const Tables& tab, std::int16_t k, std::uint64_t* rows);
 const std::uint64_t* columnsWorthListing(const Tables& tab, std::int16_t k, std::int32_t b);
 
 // The block at position has just been placed: false when it covers no

@@ -21,27 +21,33 @@ namespace blockcomb::nogoods {
 void clear(Tables& tab) {
   Nogoods& ng = tab.nogoods;
   ng.records = ng.itemCount = 0;
-  const std::int32_t corners = tab.n - tab.l + 1 > 0 ? tab.n - tab.l + 1 : 0;
-  for (std::int32_t index = 0; index < corners * corners; ++index) ng.at[index] = -1;
+  ng.atSet = 0;
+  ng.bans = 0;
 }
 
 void drop(Tables& tab, std::int16_t level, bool inclusive) {
   Nogoods& ng = tab.nogoods;
   while (ng.records > 0) {
     const std::int32_t r = ng.records - 1;
-    if (ng.level[r] > level || (ng.level[r] == level && !inclusive)) break;
-    const std::int16_t greatest = ng.items[ng.start[r] + ng.size[r] - 1];
-    ng.at[greatest] = ng.next[r];
-    ng.itemCount = ng.start[r];
+    if (ng.record[r].level > level || (ng.record[r].level == level && !inclusive)) break;
+    const std::int16_t greatest = ng.items[ng.record[r].start + ng.record[r].size - 1];
+    ng.candidate[greatest].at = ng.record[r].next;
+    ng.itemCount = ng.record[r].start;
     ng.records = r;
   }
 }
 
 void applyBans(Tables& tab, std::int16_t k) {
   Nogoods& ng = tab.nogoods;
-  for (std::int16_t index = 0; index < tab.br; ++index) ng.banned[index] = ng.chosen[index] = 0;
-  for (std::int32_t r = ng.records - 1; r >= 0 && ng.level[r] == k; --r) {
-    if (ng.size[r] == 1) ng.banned[ng.items[ng.start[r]]] = 1;
+  // Records name candidates of lists made before, so none names these.
+  for (; ng.atSet < tab.br; ++ng.atSet) ng.candidate[ng.atSet].at = -1;
+  for (std::int16_t index = 0; index < tab.br; ++index) ng.candidate[index].banned = ng.candidate[index].chosen = 0;
+  ng.bans = 0;
+  for (std::int32_t r = ng.records - 1; r >= 0 && ng.record[r].level == k; --r) {
+    if (ng.record[r].size == 1 && !ng.candidate[ng.items[ng.record[r].start]].banned) {
+      ng.candidate[ng.items[ng.record[r].start]].banned = 1;
+      ++ng.bans;
+    }
   }
 }
 
@@ -65,14 +71,15 @@ std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool
   // combination, which is always sound.
   if (size == 0) return record(tab, k, 0, 0, banned);
   const std::int32_t r = ng.records++;
-  ng.level[r] = k;
-  ng.start[r] = start;
-  ng.size[r] = static_cast<std::int16_t>(size);
+  ng.record[r].level = k;
+  ng.record[r].start = start;
+  ng.record[r].size = static_cast<std::int16_t>(size);
   const std::int16_t greatest = ng.items[start + size - 1];
-  ng.next[r] = ng.at[greatest];
-  ng.at[greatest] = r;
+  ng.record[r].next = ng.candidate[greatest].at;
+  ng.candidate[greatest].at = r;
   if (size == 1) {
-    ng.banned[greatest] = 1;
+    ng.bans += !ng.candidate[greatest].banned;
+    ng.candidate[greatest].banned = 1;
     banned = true;
   }
   return greatestAt;
@@ -80,11 +87,11 @@ std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool
 
 bool completes(const Tables& tab, std::int16_t k, std::int16_t index) {
   const Nogoods& ng = tab.nogoods;
-  if (ng.banned[index]) return true;
-  for (std::int32_t r = ng.at[index]; r >= 0 && ng.level[r] == k; r = ng.next[r]) {
+  if (ng.candidate[index].banned) return true;
+  for (std::int32_t r = ng.candidate[index].at; r >= 0 && ng.record[r].level == k; r = ng.record[r].next) {
     bool all = true;
-    for (std::int32_t p = ng.start[r]; p < ng.start[r] + ng.size[r] - 1 && all; ++p) {
-      all = ng.chosen[ng.items[p]] != 0;
+    for (std::int32_t p = ng.record[r].start; p < ng.record[r].start + ng.record[r].size - 1 && all; ++p) {
+      all = ng.candidate[ng.items[p]].chosen != 0;
     }
     if (all) return true;
   }

@@ -31,6 +31,6 @@ std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool
 bool completes(const Tables& tab, std::int16_t k, std::int16_t index);
 
 // The combination takes (gives back) candidate index.
-inline void choose(Tables& tab, std::int16_t index, std::int8_t chosen) { tab.nogoods.chosen[index] = chosen; }
+inline void choose(Tables& tab, std::int16_t index, std::int8_t chosen) { tab.nogoods.candidate[index].chosen = chosen; }
 
 }  // namespace blockcomb::nogoods

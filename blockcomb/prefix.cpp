@@ -98,13 +98,13 @@ std::int16_t firstCompleting(const Tables& tab, std::int16_t from) {
   while (index < tab.br) {
     const st corner = tab.el[index];
     if (corner.numy < pb.lastFromY) {
-      index = pb.firstInRow[pb.lastFromY];
+      index = tab.elRow[pb.lastFromY];
     } else if (corner.numy > pb.lastToY) {
       return tab.br;
     } else if (corner.numx < pb.lastFromX) {
       // The first corner of this row at lastFromX or right of it.
       std::int32_t low = index + 1;
-      std::int32_t high = pb.firstInRow[corner.numy + 1];
+      std::int32_t high = tab.elRow[corner.numy + 1];
       while (low < high) {
         const std::int32_t middle = (low + high) / 2;
         if (tab.el[middle].numx < pb.lastFromX) {
@@ -115,7 +115,7 @@ std::int16_t firstCompleting(const Tables& tab, std::int16_t from) {
       }
       index = low;
     } else if (corner.numx > pb.lastToX) {
-      index = pb.firstInRow[corner.numy + 1];
+      index = tab.elRow[corner.numy + 1];
     } else {
       break;
     }
@@ -127,46 +127,61 @@ std::int16_t firstCompleting(const Tables& tab, std::int16_t from) {
 
 void prepareLevel(Tables& tab, std::int16_t k) {
   PrefixBounds& pb = tab.prefix;
-  const std::int16_t h = tab.d[k];
-  const std::int32_t n = tab.n;
   const std::int32_t K = tab.l;
-  const std::int32_t last = n - K;
-  for (std::int32_t p = 0; p <= last; ++p) pb.lastInCol[p] = pb.lastInRow[p] = -1;
-  std::int32_t row = 0;
-  for (std::int16_t index = 0; index < tab.br; ++index) {
-    while (row <= tab.el[index].numy) pb.firstInRow[row++] = index;
-    if (tab.nogoods.banned[index]) continue;
-    pb.lastInCol[tab.el[index].numx] = index;
-    pb.lastInRow[tab.el[index].numy] = index;
-  }
-  while (row <= last + 1) pb.firstInRow[row++] = tab.br;
-  std::int16_t col = -1;
-  row = -1;
-  for (std::int32_t p = 0; p < n; ++p) {
-    if (p <= last && pb.lastInCol[p] >= 0) col = static_cast<std::int16_t>(p);
-    if (p <= last && pb.lastInRow[p] >= 0) row = p;
-    pb.furthestCol[p] = col;
-    pb.furthestRow[p] = static_cast<std::int16_t>(row);
-  }
-  pb.nCols = pb.nRows = 0;
-  for (std::int16_t p = 0; p < n; ++p) {
-    const std::int32_t to = p < last ? p : last;
-    if (tab.x[p] == h) {
-      pb.levelCols[pb.nCols++] = p;
-      std::int16_t latest = -1;
-      for (std::int32_t a = lowOf(p, K); a <= to; ++a) {
-        if (pb.lastInCol[a] > latest) latest = pb.lastInCol[a];
+  const std::int32_t last = tab.n - K;
+  const Nogoods::Candidate* candidate = tab.nogoods.candidate;
+  const bool anyBanned = tab.nogoods.bans > 0;
+  // The last candidate, not banned, in corner rows fromB..toB (all of them)
+  // whose corner column is fromA..toA: rows from the last up, in each the
+  // last candidate at most toA by binary search.
+  auto lastIn = [&](std::int32_t fromA, std::int32_t toA, std::int32_t fromB, std::int32_t toB) {
+    for (std::int32_t b = toB; b >= fromB; --b) {
+      std::int32_t low = tab.elRow[b];
+      std::int32_t high = tab.elRow[b + 1];
+      if (low == high) continue;
+      while (low < high) {
+        const std::int32_t middle = (low + high) / 2;
+        if (tab.el[middle].numx <= toA) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
       }
-      pb.lastX[p] = latest;
-    }
-    if (tab.y[p] == h) {
-      pb.levelRows[pb.nRows++] = p;
-      std::int16_t latest = -1;
-      for (std::int32_t b = lowOf(p, K); b <= to; ++b) {
-        if (pb.lastInRow[b] > latest) latest = pb.lastInRow[b];
+      for (std::int32_t index = low - 1; index >= tab.elRow[b] && tab.el[index].numx >= fromA; --index) {
+        if (!anyBanned || !candidate[index].banned) return static_cast<std::int16_t>(index);
       }
-      pb.lastY[p] = latest;
     }
+    return std::int16_t{-1};
+  };
+  // The greatest corner column (row) in from..to with a candidate; those of
+  // banned candidates count as well, which only makes the bound looser.
+  auto furthestColumn = [&](std::int32_t from, std::int32_t to) {
+    for (std::int32_t a = to; a >= from; --a) {
+      if ((tab.elColumns[a / 64] >> (a % 64) & 1) != 0) return static_cast<std::int16_t>(a);
+    }
+    return std::int16_t{-1};
+  };
+  auto furthestRow = [&](std::int32_t from, std::int32_t to) {
+    for (std::int32_t b = to; b >= from; --b) {
+      if (tab.elRow[b + 1] > tab.elRow[b]) return static_cast<std::int16_t>(b);
+    }
+    return std::int16_t{-1};
+  };
+  pb.nCols = static_cast<std::int16_t>(tab.columnsFrom[k + 1] - tab.columnsFrom[k]);
+  for (std::int16_t t = 0; t < pb.nCols; ++t) {
+    const std::int16_t col = tab.columnOfLevel[tab.columnsFrom[k] + t];
+    const std::int32_t to = col < last ? col : last;
+    pb.levelCols[t] = col;
+    pb.lastX[col] = lastIn(lowOf(col, K), to, 0, last);
+    pb.furthestCol[col] = furthestColumn(lowOf(col, K), to);
+  }
+  pb.nRows = static_cast<std::int16_t>(tab.rowsFrom[k + 1] - tab.rowsFrom[k]);
+  for (std::int16_t t = 0; t < pb.nRows; ++t) {
+    const std::int16_t row = tab.rowOfLevel[tab.rowsFrom[k] + t];
+    const std::int32_t to = row < last ? row : last;
+    pb.levelRows[t] = row;
+    pb.lastY[row] = lastIn(0, last, lowOf(row, K), to);
+    pb.furthestRow[row] = furthestRow(lowOf(row, K), to);
   }
 }
 

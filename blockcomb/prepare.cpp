@@ -55,6 +55,23 @@ void prepare(Tables& tab) {
     ++tab.dnumx[tab.levelOfCol[p]];
     ++tab.dnumy[tab.levelOfRow[p]];
   }
+  // The columns and rows of each level, by counting.
+  tab.columnsFrom[0] = tab.rowsFrom[0] = 0;
+  for (std::int16_t k = 0; k <= tab.q; ++k) {
+    tab.columnsFrom[k + 1] = static_cast<std::int16_t>(tab.columnsFrom[k] + tab.dnumx[k]);
+    tab.rowsFrom[k + 1] = static_cast<std::int16_t>(tab.rowsFrom[k] + tab.dnumy[k]);
+  }
+  {
+    std::int16_t nextColumn[maxLevels], nextRow[maxLevels];
+    for (std::int16_t k = 0; k <= tab.q; ++k) {
+      nextColumn[k] = tab.columnsFrom[k];
+      nextRow[k] = tab.rowsFrom[k];
+    }
+    for (std::int16_t p = 0; p < n; ++p) {
+      tab.columnOfLevel[nextColumn[tab.levelOfCol[p]]++] = p;
+      tab.rowOfLevel[nextRow[tab.levelOfRow[p]]++] = p;
+    }
+  }
 
   // From the tallest level down; sx and sy count the columns and rows whose
   // profile is at least the level. With n <= maxN every count, sx * sy
@@ -81,16 +98,18 @@ void prepare(Tables& tab) {
     for (int w = 0; w < maxWords; ++w) tab.exactColumnsOf[k2][w] = tab.rowsOf[k2][w] = 0;
   }
   for (std::int16_t a = 0; a < corners; ++a) {
-    std::int16_t lowX = tab.x[a];
-    std::int16_t lowY = tab.y[a];
+    // Levels go with values, so the least level of a window is the level of
+    // its least value.
+    std::int16_t lowX = tab.levelOfCol[a];
+    std::int16_t lowY = tab.levelOfRow[a];
     for (std::int16_t p = static_cast<std::int16_t>(a + 1); p < a + K; ++p) {
-      if (tab.x[p] < lowX) lowX = tab.x[p];
-      if (tab.y[p] < lowY) lowY = tab.y[p];
+      if (tab.levelOfCol[p] < lowX) lowX = tab.levelOfCol[p];
+      if (tab.levelOfRow[p] < lowY) lowY = tab.levelOfRow[p];
     }
-    tab.wx[a] = lowX;
-    tab.wy[a] = lowY;
-    tab.levelOfX[a] = levelIndex(tab, lowX);
-    tab.levelOfY[a] = levelIndex(tab, lowY);
+    tab.levelOfX[a] = lowX;
+    tab.levelOfY[a] = lowY;
+    tab.wx[a] = tab.d[lowX];
+    tab.wy[a] = tab.d[lowY];
     tab.exactColumnsOf[tab.levelOfX[a]][a / 64] |= std::uint64_t{1} << (a % 64);
     tab.rowsOf[tab.levelOfY[a]][a / 64] |= std::uint64_t{1} << (a % 64);
   }

@@ -42,36 +42,37 @@ constexpr std::int64_t rootWait = 256;
 
 void open(Tables& tab, std::int32_t node, std::int16_t level, std::int16_t position) {
   Questions& qs = tab.questions;
-  qs.nodeLevel[node] = level;
-  qs.nodePosition[node] = position;
-  qs.enteredAt[node] = tab.tests;
+  qs.node[node].level = level;
+  qs.node[node].position = position;
+  qs.node[node].enteredAt = tab.tests;
+  for (; qs.fresh <= node; ++qs.fresh) qs.node[qs.fresh].wait = tab.firstAsk;
   // Below a node known to have a way through, whatever runs long lies off
   // the way, so its nodes are asked soon.
-  std::int64_t wait = qs.wait[node];
-  if (node > 0 && qs.known[node - 1] && wait > knownWait) wait = knownWait;
-  qs.askAt[node] = tab.tests + wait;
-  qs.known[node] = false;
+  std::int64_t wait = qs.node[node].wait;
+  if (node > 0 && qs.node[node - 1].known && wait > knownWait) wait = knownWait;
+  qs.node[node].askAt = tab.tests + wait;
+  qs.node[node].known = false;
   qs.depth = node + 1;
-  if (qs.askAt[node] < qs.nextAsk) qs.nextAsk = qs.askAt[node];
+  if (qs.node[node].askAt < qs.nextAsk) qs.nextAsk = qs.node[node].askAt;
 }
 
 // Whether level k's combination has been accepted (its blocks are in re):
 // the level being searched has none there yet.
-bool isAccepted(const Tables& tab, std::int16_t k) { return tab.questions.levelStart[k] < tab.blockNum; }
+bool isAccepted(const Tables& tab, std::int16_t k) { return tab.questions.level[k].start < tab.blockNum; }
 
 below::Answer askNode(Tables& tab, std::int32_t node, std::int64_t allowance) {
   Questions& qs = tab.questions;
   below::Question question;
-  question.k = qs.nodeLevel[node];
-  question.fixed = qs.levelStart[question.k];
+  question.k = qs.node[node].level;
+  question.fixed = qs.level[question.k].start;
   question.node = node;
   question.recordNode = qs.recordNode;
-  question.prefixNode = qs.levelBase[question.k] + 1;
-  std::int64_t steps = (tab.tests - qs.enteredAt[node]) * stepsPerBlock;
+  question.prefixNode = qs.level[question.k].base + 1;
+  std::int64_t steps = (tab.tests - qs.node[node].enteredAt) * stepsPerBlock;
   if (steps < leastSteps) steps = leastSteps;
   if (steps > allowance) steps = allowance;
   ++qs.asked;
-  const std::int16_t position = qs.nodePosition[node];
+  const std::int16_t position = qs.node[node].position;
   if (position == -2) {
     question.limit = tab.dFromTo[question.k].to;
     return below::ask(tab, question, steps);
@@ -79,7 +80,7 @@ below::Answer askNode(Tables& tab, std::int32_t node, std::int64_t allowance) {
   // The level's combination, first position first.
   std::int16_t size = tab.i;
   if (isAccepted(tab, question.k)) {
-    const std::int16_t end = qs.levelStart[question.k - 1];
+    const std::int16_t end = qs.level[question.k - 1].start;
     size = static_cast<std::int16_t>(end - question.fixed);
     for (std::int16_t p = 0; p <= position; ++p) qs.prefix[p] = st{tab.re[end - 1 - p].x, tab.re[end - 1 - p].y};
   } else {
@@ -99,10 +100,10 @@ below::Answer askNode(Tables& tab, std::int32_t node, std::int64_t allowance) {
 
 void clear(Tables& tab) {
   Questions& qs = tab.questions;
-  for (std::int32_t node = 0; node < Questions::maxNodes; ++node) qs.wait[node] = qs.firstAsk;
-  for (std::int16_t k = 0; k <= tab.q; ++k) qs.emptyDue[k] = 2;
+  qs.fresh = 0;
+  for (std::int16_t k = 0; k <= tab.q; ++k) qs.level[k].emptyDue = 2;
   qs.depth = 0;
-  qs.nextAsk = qs.firstAsk;
+  qs.nextAsk = tab.firstAsk;
   qs.asked = 0;
   qs.rootSteps = 0;
   tab.below.stepsTaken = 0;
@@ -112,16 +113,19 @@ void enterRoot(Tables& tab) {
   Questions& qs = tab.questions;
   // The tallest level as a whole is asked soon: a "none" there ends the
   // search, and a way through found there is cheap to find.
-  if (qs.wait[0] > rootWait) qs.wait[0] = rootWait;
+  if (qs.fresh == 0) {
+    qs.node[0].wait = tab.firstAsk < rootWait ? tab.firstAsk : rootWait;
+    qs.fresh = 1;
+  }
   open(tab, 0, tab.q, -2);
-  qs.levelBase[tab.q] = 1;
-  qs.levelStart[tab.q] = 0;
+  qs.level[tab.q].base = 1;
+  qs.level[tab.q].start = 0;
 }
 
-void enterSize(Tables& tab, std::int16_t k) { open(tab, tab.questions.levelBase[k], k, -1); }
+void enterSize(Tables& tab, std::int16_t k) { open(tab, tab.questions.level[k].base, k, -1); }
 
 void enterPosition(Tables& tab, std::int16_t k, std::int16_t p) {
-  open(tab, tab.questions.levelBase[k] + 1 + p, k, p);
+  open(tab, tab.questions.level[k].base + 1 + p, k, p);
 }
 
 void accepted(Tables& tab, std::int16_t k) {
@@ -129,10 +133,10 @@ void accepted(Tables& tab, std::int16_t k) {
   enterPosition(tab, k, static_cast<std::int16_t>(tab.i - 1));
   // The level's records, in descending candidate order: position p is the
   // record i - 1 - p places from the end.
-  for (std::int16_t p = 0; p < tab.i; ++p) qs.recordNode[tab.blockNum - 1 - p] = qs.levelBase[k] + 1 + p;
+  for (std::int16_t p = 0; p < tab.i; ++p) qs.recordNode[tab.blockNum - 1 - p] = qs.level[k].base + 1 + p;
   if (k > 0) {
-    qs.levelBase[k - 1] = qs.levelBase[k] + 1 + tab.i;
-    qs.levelStart[k - 1] = tab.blockNum;
+    qs.level[k - 1].base = qs.level[k].base + 1 + tab.i;
+    qs.level[k - 1].start = tab.blockNum;
   }
 }
 
@@ -140,37 +144,37 @@ void leave(Tables& tab, std::int32_t node) {
   if (node < tab.questions.depth) tab.questions.depth = node;
 }
 
-void leaveSize(Tables& tab, std::int16_t k) { leave(tab, tab.questions.levelBase[k]); }
+void leaveSize(Tables& tab, std::int16_t k) { leave(tab, tab.questions.level[k].base); }
 
-void leavePosition(Tables& tab, std::int16_t k, std::int16_t p) { leave(tab, tab.questions.levelBase[k] + 1 + p); }
+void leavePosition(Tables& tab, std::int16_t k, std::int16_t p) { leave(tab, tab.questions.level[k].base + 1 + p); }
 
 void levelEntered(Tables& tab, std::int16_t k) {
-  tab.questions.levelEnteredAt[k] = tab.tests;
-  tab.questions.failuresBelow[k] = 0;
+  tab.questions.level[k].enteredAt = tab.tests;
+  tab.questions.level[k].failures = 0;
 }
 
 std::int32_t lowerLevelsFailed(Tables& tab, std::int16_t k) {
   Questions& qs = tab.questions;
-  if (++qs.failuresBelow[k] != qs.emptyDue[k] || k == tab.bottom) return -1;
+  if (++qs.level[k].failures != qs.level[k].emptyDue || k == tab.bottom) return -1;
   // Level k's entry: the last position of the level above, or the tallest
   // level as a whole.
-  const std::int32_t entry = qs.levelBase[k] - 1;
+  const std::int32_t entry = qs.level[k].base - 1;
   below::Question question;
   question.k = static_cast<std::int16_t>(k - 1);
-  question.fixed = qs.levelStart[k];
+  question.fixed = qs.level[k].start;
   question.limit = tab.dFromTo[k - 1].to;
   question.node = entry;
   question.recordNode = qs.recordNode;
-  std::int64_t steps = tab.tests - qs.levelEnteredAt[k];
+  std::int64_t steps = tab.tests - qs.level[k].enteredAt;
   const std::int64_t allowance = allowedSteps * (tab.tests + 1) + leastSteps - tab.below.stepsTaken;
   if (steps > allowance) steps = allowance;
   if (steps < leastWait) steps = leastWait;
   ++qs.asked;
   if (below::ask(tab, question, steps) != below::Answer::none) {
-    if (qs.emptyDue[k] < (1 << 20)) qs.emptyDue[k] *= 2;
+    if (qs.level[k].emptyDue < (1 << 20)) qs.level[k].emptyDue *= 2;
     return -1;
   }
-  qs.emptyDue[k] = 2;
+  qs.level[k].emptyDue = 2;
   return tab.below.deepest < 0 ? 0 : tab.below.deepest < entry ? tab.below.deepest : entry;
 }
 
@@ -180,7 +184,7 @@ std::int32_t ask(Tables& tab) {
   // Innermost first: those are the cheapest to answer and the likeliest to
   // have no way through.
   for (std::int32_t node = qs.depth - 1; node >= 0; --node) {
-    if (qs.known[node] || tab.tests < qs.askAt[node]) continue;
+    if (qs.node[node].known || tab.tests < qs.node[node].askAt) continue;
     // The tallest level as a whole has an allowance of its own: a "none"
     // there ends the search.
     const std::int64_t allowance = node == 0 ? rootStepsPerBlock * (tab.tests + 1) + leastSteps - qs.rootSteps
@@ -188,7 +192,7 @@ std::int32_t ask(Tables& tab) {
                                                    (tab.below.stepsTaken - qs.rootSteps);
     if (allowance < leastSteps) {
       // The questions have had their share for now.
-      qs.askAt[node] = tab.tests + qs.wait[node];
+      qs.node[node].askAt = tab.tests + qs.node[node].wait;
       continue;
     }
     const std::int64_t before = tab.below.stepsTaken;
@@ -196,24 +200,24 @@ std::int32_t ask(Tables& tab) {
     const std::int64_t cost = tab.below.stepsTaken - before;
     if (node == 0) qs.rootSteps += cost;
     if (answer == below::Answer::none) {
-      qs.wait[node] = cost < leastWait ? leastWait : cost < qs.firstAsk ? cost : qs.firstAsk;
+      qs.node[node].wait = cost < leastWait ? leastWait : cost < tab.firstAsk ? cost : tab.firstAsk;
       // The answer rests on the blocks of the nodes up to the deepest it
       // names: none of them has a way through below it either.
       failing = tab.below.deepest < 0 ? 0 : tab.below.deepest < node ? tab.below.deepest : node;
       break;
     }
     if (answer == below::Answer::found) {
-      qs.known[node] = true;
-      qs.wait[node] = 2 * qs.wait[node] < qs.firstAsk ? 2 * qs.wait[node] : qs.firstAsk;
+      qs.node[node].known = true;
+      qs.node[node].wait = 2 * qs.node[node].wait < tab.firstAsk ? 2 * qs.node[node].wait : tab.firstAsk;
     } else {
-      qs.askAt[node] = qs.enteredAt[node] + 4 * (tab.tests - qs.enteredAt[node]);
+      qs.node[node].askAt = qs.node[node].enteredAt + 4 * (tab.tests - qs.node[node].enteredAt);
     }
   }
   // The nodes that stay open: when the next is due.
   const std::int32_t open = failing >= 0 ? failing : qs.depth;
   qs.nextAsk = INT64_MAX;
   for (std::int32_t node = 0; node < open; ++node) {
-    if (!qs.known[node] && qs.askAt[node] < qs.nextAsk) qs.nextAsk = qs.askAt[node];
+    if (!qs.node[node].known && qs.node[node].askAt < qs.nextAsk) qs.nextAsk = qs.node[node].askAt;
   }
   return failing;
 }

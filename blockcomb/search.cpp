@@ -296,8 +296,8 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, std::int32_t size, std::int16_
       if (cuts::due(tab)) {
         node = cuts::question(tab);
         if (node >= 0) {
-          const std::int16_t p = tab.questions.nodePosition[node];
-          if (tab.questions.nodeLevel[node] != k || p == -2) {
+          const std::int16_t p = cuts::nodePosition(tab, node);
+          if (cuts::nodeLevel(tab, node) != k || p == -2) {
             takeBackTo(tab, k, 0);
             cuts::sizeEnds(tab, k);
             return LevelEnd::jumped;
@@ -386,8 +386,8 @@ Outcome searchFrom(Tables& tab) {
     // placed. Back to that node, taking back every level below it, and on
     // after it.
     while (node >= 0) {
-      const std::int16_t j = tab.questions.nodeLevel[node];
-      const std::int16_t p = tab.questions.nodePosition[node];
+      const std::int16_t j = cuts::nodeLevel(tab, node);
+      const std::int16_t p = cuts::nodePosition(tab, node);
       node = -1;
       if (p == -2) return Outcome::no;
       if (j == k) {

@@ -52,7 +52,7 @@ struct Board {
   std::uint64_t freeCol[maxN][maxWords];
   static constexpr int maxTrail = 100000;
   std::uint64_t trail[maxTrail];
-  std::int32_t trailed = 0;
+  std::int32_t trailed;
   // Free corners by their level, min(levelOfX[a], levelOfY[b]): the one level
   // whose columns or rows their square can cover.
   std::int16_t freeByLevel[maxLevels];
@@ -64,17 +64,15 @@ struct PrefixBounds {
   // The level's columns (x == h) and rows (y == h), ascending, and for each
   // of them the last candidate that covers it (-1 when none does).
   std::int16_t levelCols[maxN], levelRows[maxN];
-  std::int16_t nCols = 0, nRows = 0;
+  std::int16_t nCols, nRows;
   std::int16_t lastX[maxN], lastY[maxN];
-  std::int16_t lastInCol[maxN], lastInRow[maxN];  // scratch: last candidate per corner column, row
-  std::int16_t firstInRow[maxN + 1];  // first candidate whose corner row is b or later
-  // The greatest corner column (row) at most p that some candidate has, -1
-  // when none: the block that covers p and reaches furthest.
+  // The greatest corner column (row) of a candidate covering p, -1 when
+  // none: the block that covers p and reaches furthest.
   std::int16_t furthestCol[maxN], furthestRow[maxN];
   // The corners that the last position may hold to cover everything the
   // others leave uncovered: rows (and columns) lastFromY..lastToY
   // (lastFromX..lastToX); the whole range when nothing is left on that axis.
-  std::int16_t lastFromX = 0, lastToX = 0, lastFromY = 0, lastToY = 0;
+  std::int16_t lastFromX, lastToX, lastFromY, lastToY;
   // mustReach[p]: position p, or a later one, must hold a candidate no later
   // than this to cover what comb[0..p-1] leaves uncovered.
   std::int16_t mustReach[maxCells + 1];
@@ -93,20 +91,27 @@ struct Privates {
 // nogoods.cpp: combinations of a level below which no level path succeeds,
 // with the levels above as they are.
 struct Nogoods {
-  // A stack whose records run from the upper levels to the lower; the
-  // elements of record r are items[start[r] .. + size[r] - 1], ascending;
-  // at[v] is the last record whose greatest element is candidate v and
-  // next[r] the one before it.
-  std::int32_t records = 0;
-  std::int16_t level[maxCells];
-  std::int32_t start[maxCells];
-  std::int16_t size[maxCells];
-  std::int32_t next[maxCells];
-  std::int32_t itemCount = 0;
+  // A stack of records running from the upper levels to the lower; the
+  // elements of record r are items[start .. start + size - 1], ascending;
+  // next is the record before it whose greatest element is the same.
+  struct Record {
+    std::int32_t start, next;
+    std::int16_t level, size;
+  };
+  Record record[maxCells];
+  std::int32_t records;
   std::int16_t items[maxCells];
-  std::int32_t at[maxCells];
-  std::int8_t chosen[maxCells];  // candidates in the combination being built
-  std::int8_t banned[maxCells];  // candidates that alone are such a combination
+  std::int32_t itemCount;
+  // Per candidate of the level being searched: the last record whose
+  // greatest element it is (-1: none), whether the combination being built
+  // holds it, and whether it is banned (a record by itself).
+  struct Candidate {
+    std::int32_t at;
+    std::int8_t chosen, banned;
+  };
+  Candidate candidate[maxCells];
+  std::int32_t atSet;  // candidates whose at is set (those beyond hold no record)
+  std::int32_t bans;   // how many are banned
 };
 
 // questions.cpp: the nodes of the search now open, and when each is asked
@@ -115,33 +120,35 @@ struct Nogoods {
 // position of its combination; then the next lower level's.
 struct Questions {
   static constexpr int maxNodes = maxLevels + maxCells + 1;
-  std::int32_t depth = 0;  // nodes open
-  std::int16_t nodeLevel[maxNodes];
-  std::int16_t nodePosition[maxNodes];  // -1: the level's size; -2: the tallest level as a whole
-  std::int64_t enteredAt[maxNodes];     // blocks tried when it was entered
-  std::int64_t askAt[maxNodes];         // blocks tried at which it is asked (again)
-  bool known[maxNodes];                 // a way through is known to lie below it
-  std::int32_t levelBase[maxLevels];    // the node of a level's size
-  std::int16_t levelStart[maxLevels];   // blocks accepted when the level was entered
-  std::int64_t nextAsk = 0;             // no node is due before this many blocks tried
-  // Per node slot, the blocks a node there waits before it is asked: short
-  // where questions there end cheaply with no way through, long where they
-  // find one.
-  std::int64_t wait[maxNodes];
-  // Blocks tried below a node before it is first asked; the tests lower it.
-  std::int64_t firstAsk = 2048;
-  std::int64_t asked = 0;  // questions asked, for the tests and benchmarks
-  std::int64_t rootSteps = 0;  // steps taken by the questions of node 0
+  struct Node {
+    std::int64_t enteredAt;  // blocks tried when it was entered
+    std::int64_t askAt;      // blocks tried at which it is asked (again)
+    // Blocks a node in this slot waits before it is asked: short where
+    // questions there end cheaply with no way through, long where they find
+    // one.
+    std::int64_t wait;
+    std::int16_t level;
+    std::int16_t position;  // -1: the level's size; -2: the tallest level as a whole
+    bool known;             // a way through is known to lie below it
+  };
+  Node node[maxNodes];
+  std::int32_t depth;    // nodes open
+  std::int32_t fresh;    // node slots whose wait has been set
+  std::int64_t nextAsk;  // no node is due before this many blocks tried
+  struct Level {
+    std::int64_t enteredAt;  // blocks tried when it was entered afresh
+    std::int32_t base;       // the node of its size
+    std::int32_t failures;   // of its lower levels under its combinations, since entered
+    // The failures below at which it is asked whether its lower levels have
+    // a way through without it: doubled while the answers find one.
+    std::int32_t emptyDue;
+    std::int16_t start;  // blocks accepted when it was entered
+  };
+  Level level[maxLevels];
+  std::int64_t asked;      // questions asked, for the tests and benchmarks
+  std::int64_t rootSteps;  // steps taken by the questions of node 0
   std::int32_t recordNode[maxCells];  // per record of re, the node of its position
-  // Per level, since it was entered: when, and how often its lower levels
-  // failed under a combination of it.
-  std::int64_t levelEnteredAt[maxLevels];
-  std::int32_t failuresBelow[maxLevels];
-  // Per level, the failures below at which the level is asked whether its
-  // lower levels have a way through without it: doubled while the answers
-  // find one.
-  std::int32_t emptyDue[maxLevels];
-  st prefix[maxCells];     // the combination a question holds to
+  st prefix[maxCells];                // the combination a question holds to
 };
 
 // below.cpp: the independent search behind the questions.
@@ -166,7 +173,7 @@ struct Below {
   std::uint64_t freeCol[maxN][maxWords];
   static constexpr int maxTrail = 2 * maxCells + 4 * maxN * maxWords;
   std::uint64_t trail[maxTrail];
-  std::int32_t trailed = 0;
+  std::int32_t trailed;
   // Per corner column a, the free corners of its own level (levelOfX[a]) on
   // it that the question allows; per corner row b, those of levelOfY[b].
   std::int16_t freeOnColumn[maxN], freeOnRow[maxN];
@@ -183,7 +190,7 @@ struct Below {
   std::int16_t covX[maxN], covY[maxN];
   std::int16_t firstX[maxN], firstY[maxN];
   std::int16_t open[maxLevels];
-  std::int32_t openTotal = 0;
+  std::int32_t openTotal;
   // The blocks placed by the question, its prefix first: corner, level, the
   // decision that placed it (-1: given), columns and rows it alone covers,
   // and the previous block of its level (-1: none).
@@ -192,12 +199,12 @@ struct Below {
   std::int16_t pickBy[maxCells];
   std::int16_t pickAlone[maxCells];
   std::int32_t pickPrev[maxCells];
-  std::int32_t picks = 0;
+  std::int32_t picks;
   std::int32_t levelTop[maxLevels];     // the last block of each level
   std::int16_t levelBlocks[maxLevels];  // and how many it has
   // Corners left out, in order, to be let back in.
   std::int32_t outCorner[maxCells];
-  std::int32_t outs = 0;
+  std::int32_t outs;
   // Per column and row not yet covered, for the line bounds: the rows
   // (sweep 0) and the columns (sweep 1) that every corner left for it
   // covers, mustLo..mustHi, and the corner columns (rows) those corners use.
@@ -208,49 +215,60 @@ struct Below {
   // The question: level k, re[0..fixed-1] standing, at most limit blocks at
   // k, whose own blocks stand at or after row afterB, and in row afterB
   // right of column afterA (-1: anywhere).
-  std::int16_t k = 0;
-  std::int16_t fixed = 0;
-  std::int32_t limit = 0;
-  std::int32_t atK = 0;  // blocks at level k
-  std::int32_t afterA = -1, afterB = -1;
+  std::int16_t k;
+  std::int16_t fixed;
+  std::int32_t limit;
+  std::int32_t atK;  // blocks at level k
+  std::int32_t afterA, afterB;
   // The corner rows level k's blocks may use on a corner column right of
   // afterA, and on one at or left of it; the corner columns on row afterB.
   std::uint64_t rowsIfRight[maxWords], rowsIfLeft[maxWords];
   std::uint64_t columnsOnAfterB[maxWords];
-  std::int16_t bottom = 0;  // the lowest level searched
+  std::int16_t bottom;  // the lowest level searched
   // The columns and rows to cover: of levels bottom..k (columns first, then
   // rows, as elements), and of k alone.
   std::int16_t element[2 * maxN];  // column p, or row p as n + p
-  std::int16_t elements = 0;
+  std::int16_t elements;
   std::int16_t columnsOfK[maxN], rowsOfK[maxN];
-  std::int16_t nColumnsOfK = 0, nRowsOfK = 0;
+  std::int16_t nColumnsOfK, nRowsOfK;
   Conflict failure;  // why the last placement broke a test
   // The node asked about, the main search's nodes of the blocks given (per
   // record of re, and of the prefix's first position), and, after "none",
   // the deepest node the answer rests on.
-  std::int32_t node = 0;
-  const std::int32_t* recordNode = nullptr;
-  std::int32_t prefixNode = 0;
-  std::int32_t deepest = -1;
-  std::int64_t steps = 0;       // left for the question
-  std::int64_t stepsTaken = 0;  // by every question, for the tests and benchmarks
+  std::int32_t node;
+  const std::int32_t* recordNode;
+  std::int32_t prefixNode;
+  std::int32_t deepest;
+  std::int64_t steps;       // left for the question
+  std::int64_t stepsTaken;  // by every question, for the tests and benchmarks
 };
 
 struct Tables {
+  // --- Settings: the program keeps these; the tests change them ------------
+  std::uint32_t cuts = allCuts;
+  // The search gives up at this many blocks tried (the tests and the fuzz
+  // targets set it; the program never does).
+  std::int64_t testLimit = INT64_MAX;
+  // Blocks tried below a node before it is first asked (questions.cpp).
+  std::int64_t firstAsk = 2048;
+
+  // The members below have no initial values: reading, preparing and the
+  // clear functions of each file set every one a run uses, so that a run
+  // touches only the pages it needs.
+
   // --- prepare.cpp: the task and what follows from it -----------------------
-  std::int16_t n = 0;  // field size N
-  std::int16_t l = 0;  // block size K
+  std::int16_t n;  // field size N
+  std::int16_t l;  // block size K
+  std::int16_t q;  // d[0..q]
+  // The lowest non-zero level (q + 1 when every value is 0): the search
+  // ends below it.
+  std::int16_t bottom;
   std::int16_t x[maxN];  // x-profile, by column
   std::int16_t y[maxN];  // y-profile, by row
-  std::int16_t d[maxLevels];  // distinct profile values, ascending, d[0..q]
-  std::int16_t q = 0;
+  std::int16_t d[maxLevels];  // distinct profile values, ascending
   std::int16_t dnumx[maxLevels];  // columns whose x-profile equals d[k]
   std::int16_t dnumy[maxLevels];  // rows whose y-profile equals d[k]
   fromTo dFromTo[maxLevels];
-  // The lowest non-zero level (q + 1 when every value is 0): the search
-  // ends below it.
-  std::int16_t bottom = 0;
-
   // The bound of a corner's square, min(x[col], y[row]) over its cells, is
   // min(wx[a], wy[b]): wx[a] is the least x-profile of columns a..a+K-1, wy[b]
   // the least y-profile of rows b..b+K-1. levelOfX[a] and levelOfY[b] are the
@@ -259,41 +277,49 @@ struct Tables {
   std::int16_t wx[maxN], wy[maxN];
   std::int16_t levelOfX[maxN], levelOfY[maxN];
   std::int16_t levelOfCol[maxN], levelOfRow[maxN];
-  // Per level k, the corner columns a (rows b) whose squares' columns (rows)
-  // all have a profile of at least d[k], and those whose least one is d[k].
-  std::uint64_t columnsOf[maxLevels][maxWords];
-  std::uint64_t rowsOf[maxLevels][maxWords];
-  std::uint64_t exactColumnsOf[maxLevels][maxWords];
+  // The columns (rows) of each level, ascending: those of level k are
+  // columnOfLevel[columnsFrom[k] .. columnsFrom[k + 1] - 1].
+  std::int16_t columnOfLevel[maxN], rowOfLevel[maxN];
+  std::int16_t columnsFrom[maxLevels + 1], rowsFrom[maxLevels + 1];
 
   // --- search.cpp: the order of trial and its state ---------------------------
-  list re[maxCells];  // accepted blocks, in order of acceptance
-  std::int16_t blockNum = 0;
-  st el[maxCells];  // candidate corners of the level being searched
-  std::int16_t br = 0;
-  std::int16_t comb[maxCells];  // current combination: indexes into el
-  std::int16_t i = 0;           // size of the current combination
-  // The combination being built, blocks comb[0..placed-1]: its corners by
-  // row (bit a of combRow[b]), and how many of its blocks cover each column
-  // and row. 16 bits: a column of a 181-wide field can hold 181 blocks.
-  std::int16_t placed = 0;
-  std::uint64_t combRow[maxN][maxWords];
+  std::int16_t blockNum;  // records in re
+  std::int16_t br;        // candidates in el
+  std::int16_t i;         // size of the current combination
+  std::int16_t placed;    // blocks of the combination placed, comb[0..placed-1]
+  std::int16_t coveredX;  // level columns with dx > 0
+  std::int16_t coveredY;  // level rows with dy > 0
+  std::int16_t multiX;    // columns with dx > 1
+  std::int16_t multiY;    // rows with dy > 1
+  std::int64_t tests;     // blocks tried at a position of a combination
+  bool gaveUp;
+  // How many of the combination's blocks cover each column and row. 16
+  // bits: a column of a 181-wide field can hold 181 blocks.
   std::int16_t dx[maxN];
   std::int16_t dy[maxN];
-  std::int16_t coveredX = 0;  // level columns with dx > 0
-  std::int16_t coveredY = 0;  // level rows with dy > 0
-  std::int16_t multiX = 0;    // columns with dx > 1
-  std::int16_t multiY = 0;    // rows with dy > 1
   // Block corners of every accepted block and of the combination, per column
   // and per row.
   std::int16_t cornersInCol[maxN];
   std::int16_t cornersInRow[maxN];
-  std::int64_t tests = 0;  // blocks tried at a position of a combination
-  // The search gives up at this many blocks tried (the tests and the fuzz
-  // targets set it; the program never does).
-  std::int64_t testLimit = INT64_MAX;
-  bool gaveUp = false;
+  // The combination's corners by row: bit a of combRow[b].
+  std::uint64_t combRow[maxN][maxWords];
 
-  std::uint32_t cuts = allCuts;
+  // --- prepare.cpp: per level k, the corner columns a (rows b) whose squares'
+  // columns (rows) all have a profile of at least d[k], and those whose least
+  // one is d[k].
+  std::uint64_t columnsOf[maxLevels][maxWords];
+  std::uint64_t rowsOf[maxLevels][maxWords];
+  std::uint64_t exactColumnsOf[maxLevels][maxWords];
+
+  // --- search.cpp (el: board.cpp lists it) ---------------------------------
+  list re[maxCells];  // accepted blocks, in order of acceptance
+  st el[maxCells];    // candidate corners of the level being searched
+  // The first candidate whose corner row is b or later, for b up to n - K + 1,
+  // and the corner columns that some candidate has.
+  std::int16_t elRow[maxN + 1];
+  std::uint64_t elColumns[maxWords];
+  std::int16_t comb[maxCells];  // current combination: indexes into el
+
   Board board;
   PrefixBounds prefix;
   Privates privates;

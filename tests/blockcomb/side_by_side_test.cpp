@@ -216,7 +216,7 @@ Tally compare(const char* family, unsigned seed, int count, long long budget, co
     tally.answers += !literal.no;
     for (std::size_t s = 0; s < which.size(); ++s) {
       tab->cuts = which[s].cuts;
-      tab->questions.firstAsk = which[s].firstAsk;
+      tab->firstAsk = which[s].firstAsk;
       tab->testLimit = 30000;
       const blockcombtest::Solved solved = blockcombtest::solve(*tab, task);
       if (tab->gaveUp) {
