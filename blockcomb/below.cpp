@@ -234,25 +234,33 @@ inline std::uint64_t allowedWord(const Tables& tab, const Line& line, std::int32
   return c < bw.afterB ? 0 : c == bw.afterB ? bw.columnsOnAfterB[w] : tab.columnsOf[line.level][w];
 }
 
-// The free corners on corner column a of its own level, and on corner row b.
-void recountColumn(Tables& tab, std::int32_t a) {
+// The free corners on corner column a of its own level, and on corner row b,
+// counted again when next read.
+void recountColumn(Tables& tab, std::int32_t a) { tab.below.staleColumn[a] = true; }
+void recountRow(Tables& tab, std::int32_t b) { tab.below.staleRow[b] = true; }
+
+std::int16_t freeOnColumn(Tables& tab, std::int32_t a) {
   Below& bw = tab.below;
-  const std::int16_t level = tab.levelOfX[a];
-  if (level < bw.bottom || level > bw.k) return;
-  const Line line{1, a, level};
-  std::int32_t count = 0;
-  for (int w = 0; w < maxWords; ++w) count += bitCount(allowedWord(tab, line, a, w) & bw.freeCol[a][w]);
-  bw.freeOnColumn[a] = static_cast<std::int16_t>(count);
+  if (bw.staleColumn[a]) {
+    bw.staleColumn[a] = false;
+    const Line line{1, a, tab.levelOfX[a]};
+    std::int32_t count = 0;
+    for (int w = 0; w < maxWords; ++w) count += bitCount(allowedWord(tab, line, a, w) & bw.freeCol[a][w]);
+    bw.freeOnColumn[a] = static_cast<std::int16_t>(count);
+  }
+  return bw.freeOnColumn[a];
 }
 
-void recountRow(Tables& tab, std::int32_t b) {
+std::int16_t freeOnRow(Tables& tab, std::int32_t b) {
   Below& bw = tab.below;
-  const std::int16_t level = tab.levelOfY[b];
-  if (level < bw.bottom || level > bw.k) return;
-  const Line line{2, b, level};
-  std::int32_t count = 0;
-  for (int w = 0; w < maxWords; ++w) count += bitCount(allowedWord(tab, line, b, w) & bw.freeRow[b][w]);
-  bw.freeOnRow[b] = static_cast<std::int16_t>(count);
+  if (bw.staleRow[b]) {
+    bw.staleRow[b] = false;
+    const Line line{2, b, tab.levelOfY[b]};
+    std::int32_t count = 0;
+    for (int w = 0; w < maxWords; ++w) count += bitCount(allowedWord(tab, line, b, w) & bw.freeRow[b][w]);
+    bw.freeOnRow[b] = static_cast<std::int16_t>(count);
+  }
+  return bw.freeOnRow[b];
 }
 
 inline std::uint64_t freeWord(const Tables& tab, const Line& line, std::int32_t c, int w) {
@@ -272,11 +280,10 @@ void forCornerLines(const Tables& tab, const Line& line, Visit visit) {
 
 
 // How many corners left may cover a line, counted up to cap.
-std::int32_t candidates(const Tables& tab, const Line& line, std::int32_t cap) {
-  const std::int16_t* free = line.axis == 1 ? tab.below.freeOnColumn : tab.below.freeOnRow;
+std::int32_t candidates(Tables& tab, const Line& line, std::int32_t cap) {
   std::int32_t count = 0;
   forCornerLines(tab, line, [&](std::int32_t c) {
-    count += free[c];
+    count += line.axis == 1 ? freeOnColumn(tab, c) : freeOnRow(tab, c);
     return count < cap;
   });
   return count;

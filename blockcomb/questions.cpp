@@ -31,14 +31,14 @@ namespace {
 // Steps a question may take per block tried below its node, and at least;
 // all questions together, per block tried in all.
 constexpr std::int64_t stepsPerBlock = 8;
-constexpr std::int64_t leastSteps = 1024;
+constexpr std::int64_t leastSteps = 256;
 constexpr std::int64_t allowedSteps = 8;
 constexpr std::int64_t rootStepsPerBlock = 2;
 // The least wait of a node slot, and that of a node whose parent is known to
 // have a way through.
 constexpr std::int64_t leastWait = 16;
 constexpr std::int64_t knownWait = 64;
-constexpr std::int64_t rootWait = 256;
+constexpr std::int64_t rootWait = 1024;
 
 void open(Tables& tab, std::int32_t node, std::int16_t level, std::int16_t position) {
   Questions& qs = tab.questions;

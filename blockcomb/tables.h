@@ -175,8 +175,10 @@ struct Below {
   std::uint64_t trail[maxTrail];
   std::int32_t trailed;
   // Per corner column a, the free corners of its own level (levelOfX[a]) on
-  // it that the question allows; per corner row b, those of levelOfY[b].
+  // it that the question allows; per corner row b, those of levelOfY[b];
+  // redone when next read after a block or a left-out corner changed them.
   std::int16_t freeOnColumn[maxN], freeOnRow[maxN];
+  bool staleColumn[maxN], staleRow[maxN];
   // The depth of the step that left a corner out, -1 for none, and the
   // corners left out: bit a of outRow[b], bit b of outCol[a].
   std::int16_t outAt[maxCells];
