@@ -138,20 +138,32 @@ void recountRow(Tables& tab, std::int32_t b);
 
 // A block at corner takes the corners around it; saved on the trail when
 // it is to be taken back (and then the counts per corner line follow).
+// Saves words from..to of a set on the trail (at most maxWords of them,
+// written out: the compiler would call memcpy for a loop).
+void save(Below& bw, const std::uint64_t* set, int from, int to) {
+  bw.trail[bw.trailed++] = set[from];
+  if (to > from) bw.trail[bw.trailed++] = set[from + 1];
+  if (to > from + 1) bw.trail[bw.trailed++] = set[from + 2];
+}
+
+void restore(Below& bw, std::uint64_t* set, int from, int to) {
+  if (to > from + 1) set[from + 2] = bw.trail[--bw.trailed];
+  if (to > from) set[from + 1] = bw.trail[--bw.trailed];
+  set[from] = bw.trail[--bw.trailed];
+}
+
 void take(Tables& tab, st corner, bool saved) {
   Below& bw = tab.below;
   const Around r = around(tab, corner);
+  const int fromWordA = r.fromA / 64, toWordA = r.toA / 64;
+  const int fromWordB = r.fromB / 64, toWordB = r.toB / 64;
   for (std::int32_t b = r.fromB; b <= r.toB; ++b) {
-    for (int w = r.fromA / 64; w <= r.toA / 64; ++w) {
-      if (saved) bw.trail[bw.trailed++] = bw.freeRow[b][w];
-      bw.freeRow[b][w] &= ~r.columns[w];
-    }
+    if (saved) save(bw, bw.freeRow[b], fromWordA, toWordA);
+    for (int w = fromWordA; w <= toWordA; ++w) bw.freeRow[b][w] &= ~r.columns[w];
   }
   for (std::int32_t a = r.fromA; a <= r.toA; ++a) {
-    for (int w = r.fromB / 64; w <= r.toB / 64; ++w) {
-      if (saved) bw.trail[bw.trailed++] = bw.freeCol[a][w];
-      bw.freeCol[a][w] &= ~r.rows[w];
-    }
+    if (saved) save(bw, bw.freeCol[a], fromWordB, toWordB);
+    for (int w = fromWordB; w <= toWordB; ++w) bw.freeCol[a][w] &= ~r.rows[w];
   }
   if (!saved) return;
   for (std::int32_t b = r.fromB; b <= r.toB; ++b) recountRow(tab, b);
@@ -162,12 +174,8 @@ void take(Tables& tab, st corner, bool saved) {
 void giveBack(Tables& tab, st corner) {
   Below& bw = tab.below;
   const Around r = around(tab, corner);
-  for (std::int32_t a = r.toA; a >= r.fromA; --a) {
-    for (int w = r.toB / 64; w >= r.fromB / 64; --w) bw.freeCol[a][w] = bw.trail[--bw.trailed];
-  }
-  for (std::int32_t b = r.toB; b >= r.fromB; --b) {
-    for (int w = r.toA / 64; w >= r.fromA / 64; --w) bw.freeRow[b][w] = bw.trail[--bw.trailed];
-  }
+  for (std::int32_t a = r.toA; a >= r.fromA; --a) restore(bw, bw.freeCol[a], r.fromB / 64, r.toB / 64);
+  for (std::int32_t b = r.toB; b >= r.fromB; --b) restore(bw, bw.freeRow[b], r.fromA / 64, r.toA / 64);
   for (std::int32_t b = r.fromB; b <= r.toB; ++b) recountRow(tab, b);
   for (std::int32_t a = r.fromA; a <= r.toA; ++a) recountColumn(tab, a);
 }
@@ -218,9 +226,6 @@ Line lineOf(const Tables& tab, std::int16_t e) {
   return Line{2, v - tab.n, tab.levelOfRow[v - tab.n]};
 }
 
-bool isCovered(const Below& bw, const Line& line) {
-  return (line.axis == 1 ? bw.covX[line.p] : bw.covY[line.p]) != 0;
-}
 
 // The corners of its own level that could cover a line lie on up to K corner
 // columns (for a column) or corner rows (for a row) c; on each, word w of the
@@ -443,6 +448,20 @@ bool alignedCornersPass(Tables& tab, std::int32_t t) {
   return true;
 }
 
+// Element e is covered now (not open): it goes to the end of the open ones,
+// which lose it; the last covered is the first opened again (reopen), so
+// each undoes the last.
+void close(Below& bw, std::int16_t e) {
+  const std::int16_t at = bw.openAt[e];
+  const std::int16_t last = bw.open_[--bw.openCount];
+  bw.open_[at] = last;
+  bw.openAt[last] = at;
+  bw.open_[bw.openCount] = e;
+  bw.openAt[e] = bw.openCount;
+}
+
+void reopen(Below& bw) { ++bw.openCount; }
+
 // Places a block of level `level` by decision `by` (-1: given). False when
 // it breaks a test (bw.failure then says which decisions that rests on);
 // the block stays placed either way, for unplace.
@@ -466,6 +485,7 @@ bool place(Tables& tab, st corner, std::int16_t level, std::int16_t by) {
       ++bw.pickAlone[t];
       --bw.open[level];
       --bw.openTotal;
+      close(bw, bw.elementOfColumn[col]);
     } else if (bw.covX[col] == 2 && --bw.pickAlone[bw.firstX[col]] == 0) {
       orphaned = true;
     }
@@ -477,6 +497,7 @@ bool place(Tables& tab, st corner, std::int16_t level, std::int16_t by) {
       ++bw.pickAlone[t];
       --bw.open[level];
       --bw.openTotal;
+      close(bw, bw.elementOfRow[row]);
     } else if (bw.covY[row] == 2 && --bw.pickAlone[bw.firstY[row]] == 0) {
       orphaned = true;
     }
@@ -495,20 +516,23 @@ void unplace(Tables& tab) {
   const st corner = bw.pick[t];
   const std::int16_t level = bw.pickLevel[t];
   giveBack(tab, corner);
-  for (std::int32_t col = corner.numx; col < corner.numx + tab.l; ++col) {
-    if (tab.levelOfCol[col] != level) continue;
-    if (bw.covX[col] == 2) ++bw.pickAlone[bw.firstX[col]];
-    if (--bw.covX[col] == 0) {
-      ++bw.open[level];
-      ++bw.openTotal;
-    }
-  }
-  for (std::int32_t row = corner.numy; row < corner.numy + tab.l; ++row) {
+  // In the reverse order of place, for the open list.
+  for (std::int32_t row = corner.numy + tab.l - 1; row >= corner.numy; --row) {
     if (tab.levelOfRow[row] != level) continue;
     if (bw.covY[row] == 2) ++bw.pickAlone[bw.firstY[row]];
     if (--bw.covY[row] == 0) {
       ++bw.open[level];
       ++bw.openTotal;
+      reopen(bw);
+    }
+  }
+  for (std::int32_t col = corner.numx + tab.l - 1; col >= corner.numx; --col) {
+    if (tab.levelOfCol[col] != level) continue;
+    if (bw.covX[col] == 2) ++bw.pickAlone[bw.firstX[col]];
+    if (--bw.covX[col] == 0) {
+      ++bw.open[level];
+      ++bw.openTotal;
+      reopen(bw);
     }
   }
   bw.levelTop[level] = bw.pickPrev[t];
@@ -573,9 +597,9 @@ bool linesCrowded(Tables& tab, Conflict& conflict) {
   // Per element not yet covered: the corner columns and rows of the corners
   // left for it.
   std::int16_t taking = 0;
-  for (std::int16_t e = 0; e < bw.elements; ++e) {
+  for (std::int16_t t = 0; t < bw.openCount; ++t) {
+    const std::int16_t e = bw.open_[t];
     const Line line = lineOf(tab, e);
-    if (isCovered(bw, line)) continue;
     std::uint64_t along[maxWords] = {};   // the line's corner columns (rows) with a corner left
     std::uint64_t across[maxWords] = {};  // the other coordinate of the corners left
     forCornerLines(tab, line, [&](std::int32_t c) {
@@ -661,9 +685,9 @@ Answer search(Tables& tab, int depth, Conflict& conflict) {
   // The column or row not yet covered with the fewest corners left for it.
   std::int16_t best = -1;
   std::int32_t fewest = many;
-  for (std::int16_t e = 0; e < bw.elements && fewest > 1; ++e) {
+  for (std::int16_t t = 0; t < bw.openCount && fewest > 1; ++t) {
+    const std::int16_t e = bw.open_[t];
     const Line line = lineOf(tab, e);
-    if (isCovered(bw, line)) continue;
     --bw.steps;
     const std::int32_t found = candidates(tab, line, fewest);
     if (found == 0) {
@@ -766,7 +790,14 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
       bw.outRow[p][w] = bw.outCol[p][w] = 0;
     }
   }
-  for (std::int32_t index = 0; index < corners * n; ++index) bw.outAt[index] = -1;
+  // Corners left out by the last question, when it ended with a way through
+  // or out of steps, go back in; the first question of a run sets all.
+  if (!bw.outAtSet) {
+    for (std::int32_t index = 0; index < corners * n; ++index) bw.outAt[index] = -1;
+    bw.outAtSet = true;
+  } else {
+    for (std::int32_t t = 0; t < bw.outs; ++t) bw.outAt[bw.outCorner[t]] = -1;
+  }
   bw.trailed = 0;
   for (std::int16_t r = 0; r < fixed; ++r) take(tab, st{tab.re[r].x, tab.re[r].y}, false);
   for (std::int32_t c = 0; c < corners; ++c) {
@@ -786,17 +817,22 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
   }
   for (std::int16_t p = 0; p < n; ++p) {
     bw.covX[p] = bw.covY[p] = 0;
+    bw.elementOfColumn[p] = bw.elementOfRow[p] = -1;
     if (tab.levelOfCol[p] >= tab.bottom && tab.levelOfCol[p] <= k) {
+      bw.elementOfColumn[p] = bw.elements;
       bw.element[bw.elements++] = p;
       if (tab.levelOfCol[p] == k) bw.columnsOfK[bw.nColumnsOfK++] = p;
     }
   }
   for (std::int16_t p = 0; p < n; ++p) {
     if (tab.levelOfRow[p] >= tab.bottom && tab.levelOfRow[p] <= k) {
+      bw.elementOfRow[p] = bw.elements;
       bw.element[bw.elements++] = static_cast<std::int16_t>(n + p);
       if (tab.levelOfRow[p] == k) bw.rowsOfK[bw.nRowsOfK++] = p;
     }
   }
+  for (std::int16_t e = 0; e < bw.elements; ++e) bw.open_[e] = bw.openAt[e] = e;
+  bw.openCount = bw.elements;
   bw.picks = bw.outs = bw.atK = 0;
   bw.node = node;
   bw.deepest = node;

@@ -106,6 +106,7 @@ void clear(Tables& tab) {
   qs.nextAsk = tab.firstAsk;
   qs.asked = 0;
   qs.rootSteps = 0;
+  tab.below.outAtSet = false;
   tab.below.stepsTaken = 0;
 }
 

@@ -204,9 +204,18 @@ struct Below {
   std::int32_t picks;
   std::int32_t levelTop[maxLevels];     // the last block of each level
   std::int16_t levelBlocks[maxLevels];  // and how many it has
-  // Corners left out, in order, to be let back in.
+  // Corners left out, in order, to be let back in; whether outAt is set for
+  // every corner (once per run), the others being let back after each
+  // question.
   std::int32_t outCorner[maxCells];
   std::int32_t outs;
+  bool outAtSet;
+  // The columns and rows not yet covered: open[0..openCount-1], element e at
+  // open[openAt[e]]; a column's (row's) element, -1 for none.
+  std::int16_t open_[2 * maxN];
+  std::int16_t openAt[2 * maxN];
+  std::int16_t openCount;
+  std::int16_t elementOfColumn[maxN], elementOfRow[maxN];
   // Per column and row not yet covered, for the line bounds: the rows
   // (sweep 0) and the columns (sweep 1) that every corner left for it
   // covers, mustLo..mustHi, and the corner columns (rows) those corners use.
