@@ -448,6 +448,111 @@ bool alignedCornersPass(Tables& tab, std::int32_t t) {
   return true;
 }
 
+// --- Learned sets ---------------------------------------------------------
+//
+// A step that fails rests on its conflict: the decisions it names cannot all
+// stand with the blocks given, whatever else is placed (more blocks only
+// take corners and add to the tests' counts). So the corners those decisions
+// placed form a set that cannot all hold blocks in this question again; when
+// a placement completes one, the branch ends at once, for the same reasons.
+
+void watch(Below& bw, std::int32_t corner, std::int32_t set) {
+  if (bw.watching[corner] < 0) {
+    // A corner the next question must clear; when there are too many to
+    // keep, it clears every corner.
+    if (bw.watchedCount < Below::maxLearned) {
+      bw.watched[bw.watchedCount++] = corner;
+    } else {
+      bw.watchedAll = true;
+    }
+  }
+  bw.learned[set].next = bw.watching[corner];
+  bw.watching[corner] = set;
+}
+
+// Keeps the corners of the decisions in conflict as a learned set, watched
+// by the corner of its deepest decision (the first to be taken back).
+void learn(Tables& tab, const Conflict& conflict) {
+  Below& bw = tab.below;
+  if (!bw.learning) {
+    // The first set of the run: every corner unwatched, the blocks placed
+    // marked.
+    const std::int32_t corners = tab.n - tab.l + 1;
+    for (std::int32_t index = 0; index < corners * tab.n; ++index) {
+      bw.watching[index] = -1;
+      bw.placedAt[index] = 0;
+    }
+    for (std::int32_t t = 0; t < bw.picks; ++t) {
+      bw.placedAt[bw.pick[t].numy * tab.n + bw.pick[t].numx] = static_cast<std::int16_t>(t + 1);
+    }
+    bw.learnedKept = bw.learnedKeptItems = bw.learnedCount = bw.learnedItems = 0;
+    bw.watchedCount = 0;
+    bw.watchedAll = false;
+    bw.learning = true;
+  }
+  if (bw.learnedCount >= Below::maxLearned || bw.learnedItems + Below::maxLearnedSize > Below::maxLearnedItems) return;
+  const std::int32_t start = bw.learnedItems;
+  std::int32_t deepestCorner = -1;
+  for (int w = 0; w < decisionWords; ++w) {
+    std::uint64_t bits = conflict.w[w];
+    while (bits != 0) {
+      const int decision = w * 64 + __builtin_ctzll(bits);
+      bits &= bits - 1;
+      if (bw.learnedItems - start == Below::maxLearnedSize) {
+        bw.learnedItems = start;
+        return;
+      }
+      const st c = bw.pick[bw.pickOfDepth[decision]];
+      deepestCorner = c.numy * tab.n + c.numx;
+      bw.learnedItem[bw.learnedItems++] = deepestCorner;
+    }
+  }
+  if (deepestCorner < 0) return;
+  const std::int32_t set = bw.learnedCount++;
+  bw.learned[set].start = start;
+  bw.learned[set].size = static_cast<std::int16_t>(bw.learnedItems - start);
+  bw.learned[set].deepest = conflict.deepest;
+  watch(bw, deepestCorner, set);
+}
+
+// A block was just placed at corner: each learned set watching it moves to
+// a corner of it that holds no block, or, when there is none, the branch
+// ends (bw.failure: the decisions that placed its blocks).
+bool learnedPass(Tables& tab, st corner) {
+  Below& bw = tab.below;
+  if (!bw.learning) return true;
+  const std::int32_t at = corner.numy * tab.n + corner.numx;
+  std::int32_t set = bw.watching[at];
+  bw.watching[at] = -1;
+  bool pass = true;
+  while (set >= 0) {
+    const std::int32_t next = bw.learned[set].next;
+    const Below::Learned& l = bw.learned[set];
+    std::int32_t free = -1;
+    for (std::int32_t p = l.start; p < l.start + l.size && free < 0; ++p) {
+      if (bw.placedAt[bw.learnedItem[p]] == 0) free = bw.learnedItem[p];
+    }
+    if (free >= 0 && pass) {
+      watch(bw, free, set);
+    } else {
+      // Kept watching here (the block goes again when the branch ends).
+      bw.learned[set].next = bw.watching[at];
+      bw.watching[at] = set;
+      if (free < 0 && pass) {
+        pass = false;
+        empty(bw.failure);
+        for (std::int32_t p = l.start; p < l.start + l.size; ++p) {
+          const std::int16_t by = bw.pickBy[bw.placedAt[bw.learnedItem[p]] - 1];
+          if (by >= 0) add(bw.failure, by);
+        }
+        restOn(bw.failure, l.deepest);
+      }
+    }
+    set = next;
+  }
+  return pass;
+}
+
 // Element e is covered now (not open): it goes to the end of the open ones,
 // which lose it; the last covered is the first opened again (reopen), so
 // each undoes the last.
@@ -475,6 +580,8 @@ bool place(Tables& tab, st corner, std::int16_t level, std::int16_t by) {
   bw.pickPrev[t] = bw.levelTop[level];
   bw.levelTop[level] = t;
   ++bw.levelBlocks[level];
+  if (bw.learning) bw.placedAt[corner.numy * tab.n + corner.numx] = static_cast<std::int16_t>(t + 1);
+  if (by >= 0) bw.pickOfDepth[by] = static_cast<std::int16_t>(t);
   if (level == bw.k) ++bw.atK;
   take(tab, corner, true);
   bool orphaned = false;  // a block of the level left covering nothing alone
@@ -507,6 +614,7 @@ bool place(Tables& tab, st corner, std::int16_t level, std::int16_t by) {
     if (level == bw.k) restOn(bw.failure, bw.node);  // the node's own blocks
     return false;
   }
+  if (!learnedPass(tab, corner)) return false;
   return alignedCornersPass(tab, t);
 }
 
@@ -515,6 +623,7 @@ void unplace(Tables& tab) {
   const std::int32_t t = --bw.picks;
   const st corner = bw.pick[t];
   const std::int16_t level = bw.pickLevel[t];
+  if (bw.learning) bw.placedAt[corner.numy * tab.n + corner.numx] = 0;
   giveBack(tab, corner);
   // In the reverse order of place, for the open list.
   for (std::int32_t row = corner.numy + tab.l - 1; row >= corner.numy; --row) {
@@ -733,6 +842,7 @@ Answer search(Tables& tab, int depth, Conflict& conflict) {
   // took the corners it never had (those it left out add nothing).
   whyShort(tab, line, mine);
   letBackTo(tab, mark);
+  learn(tab, mine);
   conflict = mine;
   return Answer::none;
 }
@@ -789,6 +899,31 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
       bw.freeRow[p][w] = bw.freeCol[p][w] = p < corners ? all[w] : 0;
       bw.outRow[p][w] = bw.outCol[p][w] = 0;
     }
+  }
+  // The sets learned by the last question that rest on nothing of its own
+  // join those kept; the others go. The corners watched are cleared and the
+  // kept sets watched afresh.
+  if (bw.learning) {
+    if (bw.watchedAll) {
+      for (std::int32_t index = 0; index < corners * n; ++index) bw.watching[index] = -1;
+    } else {
+      for (std::int32_t t = 0; t < bw.watchedCount; ++t) bw.watching[bw.watched[t]] = -1;
+    }
+    for (std::int32_t t = 0; t < bw.picks; ++t) bw.placedAt[bw.pick[t].numy * n + bw.pick[t].numx] = 0;
+    for (std::int32_t set = bw.learnedKept; set < bw.learnedCount; ++set) {
+      const Below::Learned l = bw.learned[set];
+      if (l.deepest >= 0) continue;
+      for (std::int32_t p = 0; p < l.size; ++p) bw.learnedItem[bw.learnedKeptItems + p] = bw.learnedItem[l.start + p];
+      bw.learned[bw.learnedKept] = l;
+      bw.learned[bw.learnedKept].start = bw.learnedKeptItems;
+      bw.learnedKeptItems += l.size;
+      ++bw.learnedKept;
+    }
+    bw.learnedCount = bw.learnedKept;
+    bw.learnedItems = bw.learnedKeptItems;
+    bw.watchedCount = 0;
+    bw.watchedAll = false;
+    for (std::int32_t set = 0; set < bw.learnedKept; ++set) watch(bw, bw.learnedItem[bw.learned[set].start], set);
   }
   // Corners left out by the last question, when it ended with a way through
   // or out of steps, go back in; the first question of a run sets all.

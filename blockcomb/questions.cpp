@@ -33,7 +33,7 @@ namespace {
 constexpr std::int64_t stepsPerBlock = 8;
 constexpr std::int64_t leastSteps = 256;
 constexpr std::int64_t allowedSteps = 8;
-constexpr std::int64_t rootStepsPerBlock = 2;
+constexpr std::int64_t rootStepsPerBlock = 4;
 // The least wait of a node slot, and that of a node whose parent is known to
 // have a way through.
 constexpr std::int64_t leastWait = 16;
@@ -107,6 +107,7 @@ void clear(Tables& tab) {
   qs.asked = 0;
   qs.rootSteps = 0;
   tab.below.outAtSet = false;
+  tab.below.learning = false;
   tab.below.stepsTaken = 0;
 }
 
@@ -211,7 +212,10 @@ std::int32_t ask(Tables& tab) {
       qs.node[node].known = true;
       qs.node[node].wait = 2 * qs.node[node].wait < tab.firstAsk ? 2 * qs.node[node].wait : tab.firstAsk;
     } else {
-      qs.node[node].askAt = qs.node[node].enteredAt + 4 * (tab.tests - qs.node[node].enteredAt);
+      // The tallest level's sets learned are kept, so asking it again soon
+      // costs little; the others start afresh.
+      const std::int64_t grow = node == 0 ? 2 : 4;
+      qs.node[node].askAt = qs.node[node].enteredAt + grow * (tab.tests - qs.node[node].enteredAt);
     }
   }
   // The nodes that stay open: when the next is due.

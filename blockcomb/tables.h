@@ -243,6 +243,40 @@ struct Below {
   std::int16_t columnsOfK[maxN], rowsOfK[maxN];
   std::int16_t nColumnsOfK, nRowsOfK;
   Conflict failure;  // why the last placement broke a test
+  // Learned: sets of corners whose blocks cannot all stand in this question
+  // (a step's conflict, as the corners its decisions placed), each watched
+  // by one of its corners not placed; per corner, the block placed there
+  // (its index in pick + 1, 0 for none) and the first learned set watching
+  // it. Sets of more than maxLearnedSize corners are not kept.
+  static constexpr int maxLearned = 8192;
+  static constexpr int maxLearnedItems = 65536;
+  static constexpr int maxLearnedSize = 16;
+  struct Learned {
+    std::int32_t start;    // its corners: learnedItem[start .. start + size - 1]
+    std::int32_t next;     // the next set watching the same corner, -1 for none
+    std::int32_t deepest;  // the deepest node of the main search it rests on
+    std::int16_t size;
+  };
+  Learned learned[maxLearned];
+  std::int32_t learnedCount;
+  std::int32_t learnedItem[maxLearnedItems];
+  std::int32_t learnedItems;
+  // The first learnedKept sets (and learnedKeptItems corners) rest on no
+  // block given and no bound of a node: they hold for every question of the
+  // run and are kept.
+  std::int32_t learnedKept;
+  std::int32_t learnedKeptItems;
+  std::int32_t watching[maxCells];
+  std::int16_t placedAt[maxCells];
+  std::int16_t pickOfDepth[maxDecisions + 1];  // the block each decision placed
+  // Corners whose watching was set, to be cleared for the next question;
+  // when there were too many, every corner is.
+  std::int32_t watched[maxLearned];
+  std::int32_t watchedCount;
+  bool watchedAll;
+  // Whether anything was learned in this run: watching and placedAt are set
+  // for every corner from the first set learned on.
+  bool learning;
   // The node asked about, the main search's nodes of the blocks given (per
   // record of re, and of the prefix's first position), and, after "none",
   // the deepest node the answer rests on.
