@@ -43,27 +43,24 @@
 
 #include "blockcomb/below.h"
 
+#include "blockcomb/bits.h"
 #include "blockcomb/board.h"
 
 namespace blockcomb::below {
 
 namespace {
 
+using bits::bitCount;
+using bits::clearBit;
+using bits::highestBit;
+using bits::lowestBit;
+using bits::rangeOf;
+using bits::setBit;
+using board::Around;
+using board::around;
 using board::lowOf;
 
 constexpr std::int32_t many = 0x7fffffff;
-
-void setBit(std::uint64_t* set, std::int32_t p) { set[p / 64] |= std::uint64_t{1} << (p % 64); }
-
-// Bits set in a word (without a call into the runtime where the processor
-// is not known to count them itself).
-inline std::int32_t bitCount(std::uint64_t bits) {
-  bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
-  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-  return static_cast<std::int32_t>((bits * 0x0101010101010101ULL) >> 56);
-}
-void clearBit(std::uint64_t* set, std::int32_t p) { set[p / 64] &= ~(std::uint64_t{1} << (p % 64)); }
 
 // --- What failures rest on ------------------------------------------------
 
@@ -98,40 +95,6 @@ void decisionsOf(const Below& bw, std::int16_t level, Conflict& into) {
 }
 
 // --- Corners --------------------------------------------------------------
-
-// The bits lo..hi of a set of corner columns or rows.
-void rangeOf(std::int32_t lo, std::int32_t hi, std::uint64_t* range) {
-  for (int w = 0; w < maxWords; ++w) {
-    const std::int32_t from = lo - 64 * w;
-    const std::int32_t to = hi - 64 * w;
-    if (to < 0 || from > 63) {
-      range[w] = 0;
-      continue;
-    }
-    const std::uint64_t upTo = to >= 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (to + 1)) - 1;
-    range[w] = from <= 0 ? upTo : upTo & (~std::uint64_t{0} << from);
-  }
-}
-
-// The corners whose square meets the square at corner: corner rows
-// fromB..toB by corner columns fromA..toA.
-struct Around {
-  std::int32_t fromA, toA, fromB, toB;
-  std::uint64_t columns[maxWords], rows[maxWords];
-};
-
-Around around(const Tables& tab, st corner) {
-  const std::int32_t K = tab.l;
-  const std::int32_t last = tab.n - K;
-  Around r;
-  r.fromA = lowOf(corner.numx, K);
-  r.toA = corner.numx + K - 1 < last ? corner.numx + K - 1 : last;
-  r.fromB = lowOf(corner.numy, K);
-  r.toB = corner.numy + K - 1 < last ? corner.numy + K - 1 : last;
-  rangeOf(r.fromA, r.toA, r.columns);
-  rangeOf(r.fromB, r.toB, r.rows);
-  return r;
-}
 
 void recountColumn(Tables& tab, std::int32_t a);
 void recountRow(Tables& tab, std::int32_t b);
@@ -684,19 +647,6 @@ std::int32_t sideBySide(const std::uint64_t* set, std::int32_t K, std::int32_t c
   return count;
 }
 
-std::int32_t lowestBit(const std::uint64_t* set) {
-  for (int w = 0; w < maxWords; ++w) {
-    if (set[w] != 0) return w * 64 + __builtin_ctzll(set[w]);
-  }
-  return -1;
-}
-
-std::int32_t highestBit(const std::uint64_t* set) {
-  for (int w = maxWords - 1; w >= 0; --w) {
-    if (set[w] != 0) return w * 64 + 63 - __builtin_clzll(set[w]);
-  }
-  return -1;
-}
 
 // The line bounds: whether some row (column) must hold more blocks side by
 // side than it has room for. Sets conflict when it does.
@@ -890,10 +840,7 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
 
   // Every corner free, then the blocks given that stand above.
   std::uint64_t all[maxWords];
-  for (int w = 0; w < maxWords; ++w) {
-    const std::int32_t bits = corners - 64 * w;
-    all[w] = bits >= 64 ? ~std::uint64_t{0} : bits > 0 ? (std::uint64_t{1} << bits) - 1 : 0;
-  }
+  bits::rangeOf(0, corners - 1, all);
   for (std::int32_t p = 0; p < n; ++p) {
     for (int w = 0; w < maxWords; ++w) {
       bw.freeRow[p][w] = bw.freeCol[p][w] = p < corners ? all[w] : 0;

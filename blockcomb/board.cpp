@@ -7,15 +7,11 @@
 
 #include "blockcomb/board.h"
 
+#include "blockcomb/bits.h"
 #include "blockcomb/blockcomb.h"
 #include "blockcomb/cuts.h"
 
 namespace blockcomb {
-
-namespace {
-
-
-}  // namespace
 
 namespace board {
 
@@ -25,10 +21,7 @@ void clear(Tables& tab) {
   const std::int32_t corners = n - tab.l + 1 > 0 ? n - tab.l + 1 : 0;
   // Every corner free: bits 0..corners-1 of each row and column set.
   std::uint64_t all[maxWords];
-  for (int w = 0; w < maxWords; ++w) {
-    const std::int32_t bits = corners - 64 * w;
-    all[w] = bits >= 64 ? ~std::uint64_t{0} : bits > 0 ? (std::uint64_t{1} << bits) - 1 : 0;
-  }
+  bits::rangeOf(0, corners - 1, all);
   for (std::int32_t p = 0; p < n; ++p) {
     for (int w = 0; w < maxWords; ++w) {
       board.freeRow[p][w] = p < corners ? all[w] : 0;
@@ -54,71 +47,52 @@ void clear(Tables& tab) {
   }
 }
 
-namespace {
-
-std::int32_t bitCount(std::uint64_t bits) {
-  bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
-  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-  return static_cast<std::int32_t>((bits * 0x0101010101010101ULL) >> 56);
-}
-
-// The corners whose square meets the square at corner: corner rows
-// fromB..toB by corner columns fromA..toA, the columns' bits in `columns`
-// and the rows' in `rows`; and the levels of those corner columns.
-struct Around {
-  std::int32_t fromA, toA, fromB, toB;
-  std::uint64_t columns[maxWords], rows[maxWords];
-  std::int16_t levels[maxN];  // the distinct levelOfX of columns fromA..toA
-  std::int32_t nLevels;
-};
-
-void rangeOf(std::int32_t lo, std::int32_t hi, std::uint64_t* range) {
-  for (int w = 0; w < maxWords; ++w) {
-    const std::int32_t from = lo - 64 * w;
-    const std::int32_t to = hi - 64 * w;
-    if (to < 0 || from > 63) {
-      range[w] = 0;
-      continue;
-    }
-    const std::uint64_t upTo = to >= 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (to + 1)) - 1;
-    range[w] = from <= 0 ? upTo : upTo & (~std::uint64_t{0} << from);
-  }
-}
-
-void aroundOf(const Tables& tab, st corner, Around& r) {
+Around around(const Tables& tab, st corner) {
   const std::int32_t K = tab.l;
   const std::int32_t last = tab.n - K;
+  Around r;
   r.fromA = lowOf(corner.numx, K);
   r.toA = corner.numx + K - 1 < last ? corner.numx + K - 1 : last;
   r.fromB = lowOf(corner.numy, K);
   r.toB = corner.numy + K - 1 < last ? corner.numy + K - 1 : last;
-  rangeOf(r.fromA, r.toA, r.columns);
-  rangeOf(r.fromB, r.toB, r.rows);
-  r.nLevels = 0;
+  bits::rangeOf(r.fromA, r.toA, r.columns);
+  bits::rangeOf(r.fromB, r.toB, r.rows);
+  return r;
+}
+
+namespace {
+
+// The distinct levelOfX of the corner columns fromA..toA of r.
+struct LevelsAround {
+  std::int16_t levels[maxN];
+  std::int32_t nLevels;
+};
+
+void levelsOf(const Tables& tab, const Around& r, LevelsAround& to) {
+  to.nLevels = 0;
   for (std::int32_t a = r.fromA; a <= r.toA; ++a) {
     bool seen = false;
-    for (std::int32_t t = 0; t < r.nLevels && !seen; ++t) seen = r.levels[t] == tab.levelOfX[a];
-    if (!seen) r.levels[r.nLevels++] = tab.levelOfX[a];
+    for (std::int32_t t = 0; t < to.nLevels && !seen; ++t) seen = to.levels[t] == tab.levelOfX[a];
+    if (!seen) to.levels[to.nLevels++] = tab.levelOfX[a];
   }
 }
 
 // The corners of row b in `changed` (word w) leave (step -1) or join (+1)
 // the free corners of their levels: those of the row's level where the
 // columns are as tall, the others the level of their columns.
-void count(Tables& tab, const Around& r, std::int32_t b, int w, std::uint64_t changed, int step) {
+void count(Tables& tab, const LevelsAround& r, std::int32_t b, int w, std::uint64_t changed, int step) {
   if (changed == 0) return;
   Board& board = tab.board;
   const std::int16_t rowLevel = tab.levelOfY[b];
   const std::uint64_t ofRow = changed & tab.columnsOf[rowLevel][w];
-  board.freeByLevel[rowLevel] = static_cast<std::int16_t>(board.freeByLevel[rowLevel] + step * bitCount(ofRow));
+  board.freeByLevel[rowLevel] = static_cast<std::int16_t>(board.freeByLevel[rowLevel] + step * bits::bitCount(ofRow));
   std::uint64_t rest = changed & ~ofRow;
   for (std::int32_t t = 0; t < r.nLevels && rest != 0; ++t) {
     const std::int16_t level = r.levels[t];
     const std::uint64_t of = rest & tab.exactColumnsOf[level][w];
     if (of == 0) continue;
     rest &= ~of;
-    board.freeByLevel[level] = static_cast<std::int16_t>(board.freeByLevel[level] + step * bitCount(of));
+    board.freeByLevel[level] = static_cast<std::int16_t>(board.freeByLevel[level] + step * bits::bitCount(of));
   }
 }
 
@@ -126,14 +100,15 @@ void count(Tables& tab, const Around& r, std::int32_t b, int w, std::uint64_t ch
 
 void occupy(Tables& tab, st corner) {
   Board& board = tab.board;
-  Around r;
-  aroundOf(tab, corner, r);
+  const Around r = around(tab, corner);
+  LevelsAround levels;
+  levelsOf(tab, r, levels);
   for (std::int32_t b = r.fromB; b <= r.toB; ++b) {
     for (int w = r.fromA / 64; w <= r.toA / 64; ++w) {
       const std::uint64_t old = board.freeRow[b][w];
       board.trail[board.trailed++] = old;
       board.freeRow[b][w] = old & ~r.columns[w];
-      count(tab, r, b, w, old & r.columns[w], -1);
+      count(tab, levels, b, w, old & r.columns[w], -1);
     }
   }
   for (std::int32_t a = r.fromA; a <= r.toA; ++a) {
@@ -146,15 +121,16 @@ void occupy(Tables& tab, st corner) {
 
 void release(Tables& tab, st corner) {
   Board& board = tab.board;
-  Around r;
-  aroundOf(tab, corner, r);
+  const Around r = around(tab, corner);
+  LevelsAround levels;
+  levelsOf(tab, r, levels);
   for (std::int32_t a = r.toA; a >= r.fromA; --a) {
     for (int w = r.toB / 64; w >= r.fromB / 64; --w) board.freeCol[a][w] = board.trail[--board.trailed];
   }
   for (std::int32_t b = r.toB; b >= r.fromB; --b) {
     for (int w = r.toA / 64; w >= r.fromA / 64; --w) {
       const std::uint64_t old = board.trail[--board.trailed];
-      count(tab, r, b, w, old & ~board.freeRow[b][w], 1);
+      count(tab, levels, b, w, old & ~board.freeRow[b][w], 1);
       board.freeRow[b][w] = old;
     }
   }

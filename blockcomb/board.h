@@ -22,5 +22,14 @@ void release(Tables& tab, st corner);
 // covered: max(0, p - K + 1).
 inline std::int32_t lowOf(std::int32_t p, std::int32_t K) { return p - K + 1 > 0 ? p - K + 1 : 0; }
 
+// The corners whose square meets the square at a corner: corner rows
+// fromB..toB by corner columns fromA..toA, the columns' bits in `columns`
+// and the rows' in `rows`.
+struct Around {
+  std::int32_t fromA, toA, fromB, toB;
+  std::uint64_t columns[maxWords], rows[maxWords];
+};
+Around around(const Tables& tab, st corner);
+
 }  // namespace board
 }  // namespace blockcomb

@@ -22,6 +22,7 @@
 
 #include "blockcomb/search.h"
 
+#include "blockcomb/bits.h"
 #include "blockcomb/blockcomb.h"
 #include "blockcomb/board.h"
 #include "blockcomb/cuts.h"
@@ -47,8 +48,8 @@ void clear(Tables& tab) {
 
 namespace {
 
-void setBit(std::uint64_t* set, std::int32_t p) { set[p / 64] |= std::uint64_t{1} << (p % 64); }
-void clearBit(std::uint64_t* set, std::int32_t p) { set[p / 64] &= ~(std::uint64_t{1} << (p % 64)); }
+using bits::clearBit;
+using bits::setBit;
 
 // Whether any of the bits lo..hi (lo <= hi) is set.
 bool anyInRange(const std::uint64_t* set, std::int32_t lo, std::int32_t hi) {

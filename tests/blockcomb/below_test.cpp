@@ -13,6 +13,7 @@
 #include "blockcomb/below.h"
 #include "blockcomb/blockcomb.h"
 #include "blockcomb/board.h"
+#include "tests/blockcomb/families.h"
 #include "tests/blockcomb/literal.h"
 #include "tests/blockcomb/solve.h"
 #include "tests/support/tasks.h"
@@ -22,35 +23,17 @@ namespace {
 using blockcomb::Tables;
 using blockcomb::below::Answer;
 using testsupport::Block;
+using namespace blockcombtest::families;
 using testsupport::Task;
 
-int draw(std::mt19937& rng, int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
-
+// Small tasks the literal search ends: random profiles, arrangements, and
+// arrangements with changed values.
 Task randomTask(std::mt19937& rng) {
-  if (draw(rng, 0, 1) == 0) {
-    Task task;
-    task.n = draw(rng, 2, 9);
-    task.k = draw(rng, 1, std::min(3, task.n));
-    const int top = draw(rng, 1, 3);
-    for (int p = 0; p < task.n; ++p) {
-      task.xProfile.push_back(draw(rng, 0, top));
-      task.yProfile.push_back(draw(rng, 0, top));
-    }
-    return task;
+  switch (draw(rng, 0, 2)) {
+    case 0: return randomProfiles(rng, 9);
+    case 1: return arrangement(rng, 3, 12, 3, 15);
+    default: return perturbed(rng, 3, 12, 3);
   }
-  testsupport::ArrangementOptions options;
-  options.n = draw(rng, 3, 12);
-  options.k = draw(rng, 1, std::min(3, options.n));
-  options.blocks = draw(rng, 1, 15);
-  options.distinctHeights = draw(rng, 0, 2) == 0;
-  options.maxHeight = options.distinctHeights ? options.blocks + 5 : draw(rng, 1, 3);
-  Task task = testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options));
-  if (draw(rng, 0, 2) == 0) {
-    auto& profile = draw(rng, 0, 1) == 0 ? task.xProfile : task.yProfile;
-    auto& value = profile[static_cast<std::size_t>(draw(rng, 0, task.n - 1))];
-    value = std::max(0LL, value + (draw(rng, 0, 1) == 0 ? 1 : -1));
-  }
-  return task;
 }
 
 // The blocks a question found, as an answer: the checker of the tests
