@@ -158,8 +158,8 @@ bool readTask(const char* path, Task& task) {
   task.y.assign(static_cast<std::size_t>(task.n), 0);
   for (auto* profile : {&task.x, &task.y}) {
     for (auto& v : *profile) {
-      int value = 0;
-      if (!(numbers >> value)) return false;
+      int value = 0;  // missing at the end: 0, as the program reads it
+      numbers >> value;
       v = static_cast<std::int16_t>(value);
     }
   }
