@@ -1,22 +1,15 @@
 // Reading the task, the level list and the per-level counts and bounds that
-// fix which combination sizes the search tries, and the window bounds and
-// free corners from which each level lists its candidates.
+// fix which combination sizes the search tries, and the window bounds from
+// which each level lists its candidates.
+
+#include <algorithm>
 
 #include "blockcomb/blockcomb.h"
+#include "blockcomb/board.h"
+#include "blockcomb/cuts.h"
+#include "blockcomb/search.h"
 
 namespace blockcomb {
-
-namespace {
-
-void addLevel(Tables& tab, std::int16_t value) {
-  for (std::int16_t k = 0; k <= tab.q; ++k) {
-    if (tab.d[k] == value) return;
-  }
-  ++tab.q;
-  tab.d[tab.q] = value;
-}
-
-}  // namespace
 
 bool readTask(files::InFile& in, Tables& tab) {
   // A read that fails leaves its value as it was: 0.
@@ -38,17 +31,7 @@ namespace {
 
 // Index in d[0..q] of a value that d holds.
 std::int16_t levelIndex(const Tables& tab, std::int16_t value) {
-  std::int16_t low = 0;
-  std::int16_t high = tab.q;
-  while (low < high) {
-    const std::int16_t middle = static_cast<std::int16_t>((low + high) / 2);
-    if (tab.d[middle] < value) {
-      low = static_cast<std::int16_t>(middle + 1);
-    } else {
-      high = middle;
-    }
-  }
-  return low;
+  return static_cast<std::int16_t>(std::lower_bound(tab.d, tab.d + tab.q + 1, value) - tab.d);
 }
 
 }  // namespace
@@ -57,17 +40,36 @@ void prepare(Tables& tab) {
   const std::int16_t n = tab.n;
   const std::int16_t K = tab.l;
 
-  tab.d[0] = tab.x[0];
-  tab.q = 0;
-  for (std::int16_t col = 1; col < n; ++col) addLevel(tab, tab.x[col]);
-  for (std::int16_t row = 0; row < n; ++row) addLevel(tab, tab.y[row]);
-  for (std::int16_t p = 0; p < tab.q; ++p) {
-    for (std::int16_t j = 0; j < tab.q - p; ++j) {
-      if (tab.d[j] > tab.d[j + 1]) {
-        std::int16_t swap = tab.d[j];
-        tab.d[j] = tab.d[j + 1];
-        tab.d[j + 1] = swap;
-      }
+  // The level list: each value of both profiles once, ascending. Sorting a
+  // copy and dropping repeats gives the list that searching and bubble
+  // sorting would.
+  std::copy(tab.x, tab.x + n, tab.d);
+  std::copy(tab.y, tab.y + n, tab.d + n);
+  std::sort(tab.d, tab.d + 2 * n);
+  tab.q = static_cast<std::int16_t>(std::unique(tab.d, tab.d + 2 * n) - tab.d - 1);
+
+  for (std::int16_t k = 0; k <= tab.q; ++k) tab.dnumx[k] = tab.dnumy[k] = 0;
+  for (std::int16_t p = 0; p < n; ++p) {
+    tab.levelOfCol[p] = levelIndex(tab, tab.x[p]);
+    tab.levelOfRow[p] = levelIndex(tab, tab.y[p]);
+    ++tab.dnumx[tab.levelOfCol[p]];
+    ++tab.dnumy[tab.levelOfRow[p]];
+  }
+  // The columns and rows of each level, by counting.
+  tab.columnsFrom[0] = tab.rowsFrom[0] = 0;
+  for (std::int16_t k = 0; k <= tab.q; ++k) {
+    tab.columnsFrom[k + 1] = static_cast<std::int16_t>(tab.columnsFrom[k] + tab.dnumx[k]);
+    tab.rowsFrom[k + 1] = static_cast<std::int16_t>(tab.rowsFrom[k] + tab.dnumy[k]);
+  }
+  {
+    std::int16_t nextColumn[maxLevels], nextRow[maxLevels];
+    for (std::int16_t k = 0; k <= tab.q; ++k) {
+      nextColumn[k] = tab.columnsFrom[k];
+      nextRow[k] = tab.rowsFrom[k];
+    }
+    for (std::int16_t p = 0; p < n; ++p) {
+      tab.columnOfLevel[nextColumn[tab.levelOfCol[p]]++] = p;
+      tab.rowOfLevel[nextRow[tab.levelOfRow[p]]++] = p;
     }
   }
 
@@ -77,79 +79,55 @@ void prepare(Tables& tab) {
   // up to 32767.
   std::int16_t sx = 0;
   std::int16_t sy = 0;
-  for (std::int16_t k = tab.q; k >= 0 && tab.d[k] != 0; --k) {
-    std::int16_t cx = 0;
-    std::int16_t cy = 0;
-    for (std::int16_t p = 0; p < n; ++p) {
-      if (tab.x[p] == tab.d[k]) ++cx;
-      if (tab.y[p] == tab.d[k]) ++cy;
-    }
-    tab.dnumx[k] = cx;
-    tab.dnumy[k] = cy;
-    std::int16_t m = cx > cy ? cx : cy;
+  std::int16_t k = tab.q;
+  for (; k >= 0 && tab.d[k] != 0; --k) {
+    const std::int16_t cx = tab.dnumx[k];
+    const std::int16_t cy = tab.dnumy[k];
+    const std::int16_t m = cx > cy ? cx : cy;
     sx = static_cast<std::int16_t>(sx + cx);
     sy = static_cast<std::int16_t>(sy + cy);
     const std::int32_t area = std::int32_t{K} * K;
     tab.dFromTo[k].from = static_cast<std::int16_t>((m - 1) / K + 1);
     tab.dFromTo[k].to = static_cast<std::int16_t>(sx * sy / area);
   }
+  tab.bottom = static_cast<std::int16_t>(k + 1);
 
   // Window bounds of the corners, 0..n-K on each axis (none when K > n).
   const std::int32_t corners = std::int32_t{n} - K + 1;
-  for (std::int16_t p = 0; p < n; ++p) {
-    tab.levelOfCol[p] = levelIndex(tab, tab.x[p]);
-    tab.levelOfRow[p] = levelIndex(tab, tab.y[p]);
+  for (std::int16_t k2 = 0; k2 <= tab.q; ++k2) {
+    for (int w = 0; w < maxWords; ++w) tab.exactColumnsOf[k2][w] = tab.rowsOf[k2][w] = 0;
   }
   for (std::int16_t a = 0; a < corners; ++a) {
-    std::int16_t lowX = tab.x[a];
-    std::int16_t lowY = tab.y[a];
-    for (std::int16_t p = a; p < a + K; ++p) {
-      if (tab.x[p] < lowX) lowX = tab.x[p];
-      if (tab.y[p] < lowY) lowY = tab.y[p];
+    // Levels go with values, so the least level of a window is the level of
+    // its least value.
+    std::int16_t lowX = tab.levelOfCol[a];
+    std::int16_t lowY = tab.levelOfRow[a];
+    for (std::int16_t p = static_cast<std::int16_t>(a + 1); p < a + K; ++p) {
+      if (tab.levelOfCol[p] < lowX) lowX = tab.levelOfCol[p];
+      if (tab.levelOfRow[p] < lowY) lowY = tab.levelOfRow[p];
     }
-    tab.wx[a] = lowX;
-    tab.wy[a] = lowY;
-    tab.levelOfX[a] = levelIndex(tab, lowX);
-    tab.levelOfY[a] = levelIndex(tab, lowY);
+    tab.levelOfX[a] = lowX;
+    tab.levelOfY[a] = lowY;
+    tab.wx[a] = tab.d[lowX];
+    tab.wy[a] = tab.d[lowY];
+    tab.exactColumnsOf[tab.levelOfX[a]][a / 64] |= std::uint64_t{1} << (a % 64);
+    tab.rowsOf[tab.levelOfY[a]][a / 64] |= std::uint64_t{1} << (a % 64);
   }
-  for (std::int16_t k = 0; k <= tab.q; ++k) {
-    for (int w = 0; w < maxWords; ++w) tab.columnsOf[k][w] = tab.rowsOf[k][w] = 0;
-    for (std::int16_t a = 0; a < corners; ++a) {
-      if (tab.levelOfX[a] >= k) tab.columnsOf[k][a / 64] |= std::uint64_t{1} << (a % 64);
-      if (tab.levelOfY[a] >= k) tab.rowsOf[k][a / 64] |= std::uint64_t{1} << (a % 64);
-    }
-    tab.freeByLevel[k] = 0;
-  }
-
-  // No block placed: every corner free.
-  for (std::int16_t p = 0; p < n; ++p) {
-    for (int w = 0; w < maxWords; ++w) tab.freeRow[p][w] = tab.freeCol[p][w] = tab.combRow[p][w] = 0;
-  }
-  for (std::int16_t b = 0; b < corners; ++b) {
-    for (std::int16_t a = 0; a < corners; ++a) {
-      tab.ov[b * n + a] = 0;
-      tab.freeRow[b][a / 64] |= std::uint64_t{1} << (a % 64);
-      tab.freeCol[a][b / 64] |= std::uint64_t{1} << (b % 64);
-      const std::int16_t level = tab.levelOfX[a] < tab.levelOfY[b] ? tab.levelOfX[a] : tab.levelOfY[b];
-      ++tab.freeByLevel[level];
+  // Corners of level k or taller: those of k and those of every level above.
+  for (int w = 0; w < maxWords; ++w) {
+    std::uint64_t columns = 0;
+    std::uint64_t rows = 0;
+    for (std::int16_t k2 = tab.q; k2 >= 0; --k2) {
+      columns |= tab.exactColumnsOf[k2][w];
+      rows |= tab.rowsOf[k2][w];
+      tab.columnsOf[k2][w] = columns;
+      tab.rowsOf[k2][w] = rows;
     }
   }
 
-  // No combination known to fail below.
-  tab.nogoods = tab.nogoodItemCount = 0;
-  tab.savedCount = 0;
-  tab.testLimit = INT64_MAX;
-  const std::int32_t lists = corners > 0 ? corners * corners : 0;  // the longest candidate list
-  for (std::int32_t index = 0; index < lists; ++index) tab.nogoodsAt[index] = -1;
-
-  // The search starts with no block placed.
-  for (std::int16_t p = 0; p < n; ++p) {
-    tab.dx[p] = tab.dy[p] = 0;
-    tab.cornersInCol[p] = tab.cornersInRow[p] = 0;
-  }
-  tab.blockNum = tab.placed = 0;
-  tab.coveredX = tab.coveredY = tab.multiX = tab.multiY = 0;
-  tab.tests = 0;
+  board::clear(tab);
+  order::clear(tab);
+  cuts::clear(tab);
 }
 
 }  // namespace blockcomb

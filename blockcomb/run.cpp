@@ -72,7 +72,9 @@ int run(const char* directory) {
   bool found = false;
   if (valid) {
     prepare(*tab);
-    found = search(*tab);
+    // A search that gave up (only the fuzz build's budget makes it) answers
+    // as if every trial left had failed.
+    found = search(*tab) == Outcome::answer;
   }
   if (found) {
     writeAnswer(out, *tab);

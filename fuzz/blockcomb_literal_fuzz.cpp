@@ -4,9 +4,8 @@
 // pruned search runs to its end, or to a budget of blocks well above what the
 // literal budget lets the literal search finish (so every comparison still
 // happens), which keeps the known hard tasks among the seeds (the hard
-// fixtures, whose long searches also ask the cover questions outside that
-// count) to about a second each instead of a timeout. Both must give the same
-// BLOCK.OUT bytes.
+// fixtures, whose questions also take steps outside that count) to about a
+// second each instead of a timeout. Both must give the same BLOCK.OUT bytes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,7 +14,7 @@
 
 #include "blockcomb/blockcomb.h"
 #include "fuzz/harness.h"
-#include "tests/blockcomb/reference.h"
+#include "tests/blockcomb/literal.h"
 
 namespace {
 
@@ -58,12 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     task.xProfile.push_back(tab->x[p]);
     task.yProfile.push_back(tab->y[p]);
   }
-  const reference::Result literal = reference::solve(task, literalBudget);
+  const literal::Result literal = literal::solve(task, literalBudget);
 
   fuzzing::resetSearchBudget(prunedBudget);
   blockcomb::prepare(*tab);
-  const bool found = blockcomb::search(*tab);
-  if (tab->tests >= prunedBudget) return 0;
+  const blockcomb::Outcome outcome = blockcomb::search(*tab);
+  if (outcome == blockcomb::Outcome::givenUp) return 0;
+  const bool found = outcome == blockcomb::Outcome::answer;
   std::vector<testsupport::Block> blocks;
   if (found) {
     for (int p = tab->blockNum - 1; p >= 0; --p) blocks.push_back({tab->re[p].x, tab->re[p].y, tab->re[p].h});

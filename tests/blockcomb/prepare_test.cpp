@@ -97,7 +97,7 @@ TEST(BlockcombPrepare, LargestFieldStaysWithin16Bits) {
   EXPECT_EQ(tab->dFromTo[0].from, 181);
   EXPECT_EQ(tab->dFromTo[0].to, 32761);
   EXPECT_EQ(tab->wx[180], 1);
-  EXPECT_EQ(tab->freeByLevel[0], 32761);
+  EXPECT_EQ(tab->board.freeByLevel[0], 32761);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "blockcomb/blockcomb.h"
-#include "tests/blockcomb/reference.h"
+#include "tests/blockcomb/literal.h"
 #include "tests/blockcomb/solve.h"
 #include "tests/support/tasks.h"
 
@@ -64,7 +64,7 @@ TEST(BlockcombSearch, SolvesTheWorkedExamples) {
     Solved solved = solve(c.task);
     EXPECT_EQ(solved.no, c.no) << c.what;
     EXPECT_EQ(solved.blocks, c.blocks) << c.what;
-    const reference::Result literal = reference::solve(c.task);
+    const literal::Result literal = literal::solve(c.task);
     EXPECT_EQ(literal.no, c.no) << c.what;
     EXPECT_EQ(literal.blocks, c.blocks) << c.what;
     EXPECT_EQ(literal.tests, c.tests) << c.what;
@@ -89,7 +89,7 @@ TEST(BlockcombSearch, BenchmarkTasksGiveTheLiteralBytes) {
       {square(8, 2, {1, 1, 1, 2, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 0, 1, 0}), 13205, 34, true},
   };
   for (const BenchCase& c : cases) {
-    const reference::Result literal = reference::solve(c.task);
+    const literal::Result literal = literal::solve(c.task);
     EXPECT_EQ(literal.tests, c.tests) << describe(c.task);
     EXPECT_EQ(literal.resumes, c.resumes) << describe(c.task);
     EXPECT_EQ(literal.no, c.no) << describe(c.task);
@@ -134,7 +134,7 @@ TEST(BlockcombSearch, AnswersAsTheLiteralRules) {
   int resumed = 0, aligned = 0, compared = 0;
   for (int c = 0; c < 150000; ++c) {
     const Task task = c % 2 == 0 ? randomProfiles(rng) : randomArrangementTask(rng);
-    const reference::Result expected = reference::solve(task);
+    const literal::Result expected = literal::solve(task);
     if (expected.resumes == 0 && expected.alignedRejections == 0 && c % 20 != 0) continue;
     const Solved solved = solve(*tab, task);
     ASSERT_EQ(solved.no, expected.no) << describe(task);

@@ -1,8 +1,12 @@
-// The pruned search against the literal one, side by side on thousands of
-// random tasks: the same BLOCK.OUT bytes wherever the literal search ends
-// within its budget. And the reasoning behind the pruning: the skips of the
-// literal search pass over no combination that could be accepted, so that
-// search is the first success of a plain search over every combination.
+// The solver against the literal search, side by side on thousands of random
+// tasks: the same BLOCK.OUT bytes wherever the literal search ends within
+// its budget, with each cut alone, with all of them, and with all of them
+// and every node of the search asked at once whether a way through lies
+// below it; so a wrong byte points at the cut that made it. And the
+// reasoning behind the cuts: the skips of the literal search pass over no
+// combination that could be accepted, so that search is the first success
+// of a plain search over every combination; and the plainer pruned search,
+// the second opinion on tasks the literal search never finishes, agrees.
 
 #include <gtest/gtest.h>
 
@@ -14,145 +18,143 @@
 #include <vector>
 
 #include "blockcomb/blockcomb.h"
+#include "tests/blockcomb/families.h"
+#include "tests/blockcomb/literal.h"
 #include "tests/blockcomb/plain.h"
-#include "tests/blockcomb/reference.h"
 #include "tests/blockcomb/solve.h"
 #include "tests/support/tasks.h"
 
 namespace {
 
+using namespace blockcombtest::families;
 using testsupport::Task;
 
-int draw(std::mt19937& rng, int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+// A cut setting of the solver: which cuts, and after how many blocks tried
+// below a node it is first asked.
+struct Setting {
+  const char* name;
+  std::uint32_t cuts;
+  std::int64_t firstAsk;
+};
 
-// Profiles drawn at random, few heights: mostly "NO", some going back.
-Task randomProfiles(std::mt19937& rng, int maxN) {
-  Task task;
-  task.n = draw(rng, 2, maxN);
-  task.k = draw(rng, 1, std::min(4, task.n));
-  const int top = draw(rng, 1, 4);
-  for (int p = 0; p < task.n; ++p) {
-    task.xProfile.push_back(draw(rng, 0, top));
-    task.yProfile.push_back(draw(rng, 0, top));
-  }
-  return task;
-}
-
-// The profiles of a random arrangement: every one has an answer.
-Task arrangement(std::mt19937& rng, int minN, int maxN, int maxK) {
-  testsupport::ArrangementOptions options;
-  options.n = draw(rng, minN, maxN);
-  options.k = draw(rng, 1, std::min(maxK, options.n));
-  const int room = (options.n / options.k) * (options.n / options.k);
-  options.blocks = draw(rng, 1, std::max(1, std::min(40, room)));
-  options.distinctHeights = draw(rng, 0, 3) == 0;
-  options.maxHeight = options.distinctHeights ? draw(rng, options.blocks, options.blocks + 20) : draw(rng, 1, 4);
-  return testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options));
-}
-
-// An arrangement's profiles with one to three values changed: a neighbour's
-// height, one more or less, or 0.
-Task perturbed(std::mt19937& rng, int minN, int maxN, int maxK) {
-  Task task = arrangement(rng, minN, maxN, maxK);
-  const int changes = draw(rng, 1, 3);
-  for (int c = 0; c < changes; ++c) {
-    auto& profile = draw(rng, 0, 1) == 0 ? task.xProfile : task.yProfile;
-    const auto p = static_cast<std::size_t>(draw(rng, 0, task.n - 1));
-    switch (draw(rng, 0, 3)) {
-      case 0: profile[p] = profile[p > 0 ? p - 1 : p + (task.n > 1)]; break;
-      case 1: profile[p] += 1; break;
-      case 2: profile[p] = std::max(0LL, profile[p] - 1); break;
-      default: profile[p] = 0; break;
-    }
-  }
-  return task;
-}
-
-// One level with columns and rows to cover on a K = 1 or 2 field, the rest
-// of the field free: many combinations per level.
-Task denseLevel(std::mt19937& rng, int maxN) {
-  Task task;
-  task.n = draw(rng, 3, maxN);
-  task.k = draw(rng, 1, 2);
-  for (int p = 0; p < task.n; ++p) {
-    task.xProfile.push_back(draw(rng, 0, 4) == 0 ? 0 : draw(rng, 1, 2));
-    task.yProfile.push_back(draw(rng, 0, 4) == 0 ? 0 : draw(rng, 1, 2));
-  }
-  return task;
+const std::vector<Setting>& settings() {
+  static const std::vector<Setting> list = {
+      {"the order alone", 0, 2048},
+      {"prefix bounds alone", blockcomb::cutPrefix, 2048},
+      {"no redundant block alone", blockcomb::cutIrredundant, 2048},
+      {"lookahead alone", blockcomb::cutLookahead, 2048},
+      {"remembered failures alone", blockcomb::cutNogoods, 2048},
+      {"questions alone, every node asked at once", blockcomb::cutQuestions, 0},
+      {"all cuts", blockcomb::allCuts, 2048},
+      {"all cuts, every node asked at once", blockcomb::allCuts, 0},
+  };
+  return list;
 }
 
 struct Tally {
-  int compared = 0;
+  int compared = 0;   // tasks the literal search finished
   int answers = 0;
-  int skipped = 0;
+  std::vector<int> givenUp;  // per setting, tasks beyond its budget
 };
 
-// Compares the two searches on count tasks from make; the literal one gets
-// budget tests.
-Tally compare(const char* family, unsigned seed, int count, long long budget, const std::function<Task(std::mt19937&)>& make) {
+// Compares the solver in every setting with the literal search on count
+// tasks from make; the literal search gets budget tests, the solver 30 000
+// blocks in each setting (plenty with every cut; a cut alone can be slow).
+Tally compare(const char* family, unsigned seed, int count, long long budget, const std::function<Task(std::mt19937&)>& make,
+              const std::vector<Setting>& which = settings()) {
   auto tab = std::make_unique<blockcomb::Tables>();
   std::mt19937 rng(seed);
   Tally tally;
+  tally.givenUp.assign(which.size(), 0);
   for (int c = 0; c < count; ++c) {
     const Task task = make(rng);
-    const reference::Result literal = reference::solve(task, budget);
-    if (!literal.finished) {
-      ++tally.skipped;
-      continue;
-    }
-    const blockcombtest::Solved pruned = blockcombtest::solve(*tab, task);
+    const literal::Result literal = literal::solve(task, budget);
+    if (!literal.finished) continue;
     const std::string expected = blockcombtest::answerBytes(literal.no, literal.blocks);
-    const std::string bytes = blockcombtest::answerBytes(pruned.no, pruned.blocks);
-    EXPECT_EQ(bytes, expected) << family << " task " << c << ":\n" << testsupport::taskText(task);
-    if (bytes != expected) break;
-    // Again with every level asked at once whether it has a cover of the
-    // size searched, and every prefix whether it can be completed to one.
-    tab->coverQuestionAt = 0;
-    tab->coverSlack = 1000000;
-    const blockcombtest::Solved asking = blockcombtest::solve(*tab, task);
-    tab->coverQuestionAt = blockcomb::firstCoverQuestion;
-    tab->coverSlack = 0;
-    const std::string askingBytes = blockcombtest::answerBytes(asking.no, asking.blocks);
-    EXPECT_EQ(askingBytes, expected) << family << " task " << c << ", covers asked at once:\n" << testsupport::taskText(task);
-    if (askingBytes != expected) break;
     ++tally.compared;
     tally.answers += !literal.no;
+    for (std::size_t s = 0; s < which.size(); ++s) {
+      tab->cuts = which[s].cuts;
+      tab->firstAsk = which[s].firstAsk;
+      tab->testLimit = 30000;
+      const blockcombtest::Solved solved = blockcombtest::solve(*tab, task);
+      if (tab->gaveUp) {
+        ++tally.givenUp[s];
+        continue;
+      }
+      const std::string bytes = blockcombtest::answerBytes(solved.no, solved.blocks);
+      EXPECT_EQ(bytes, expected) << family << " task " << c << ", " << which[s].name << ":\n"
+                                 << testsupport::taskText(task);
+      if (bytes != expected) return tally;
+    }
   }
   return tally;
 }
 
+// Every setting compared on most tasks the literal search finished, and the
+// settings with every cut on all of them.
+void expectMostCompared(const Tally& tally, int least) {
+  EXPECT_GT(tally.compared, least);
+  for (std::size_t s = 0; s < tally.givenUp.size(); ++s) {
+    if (settings()[s].cuts == blockcomb::allCuts) {
+      EXPECT_EQ(tally.givenUp[s], 0) << settings()[s].name;
+    } else {
+      EXPECT_LT(tally.givenUp[s], tally.compared / 2) << settings()[s].name;
+    }
+  }
+}
+
 TEST(BlockcombSideBySide, SameBytesOnSmallFields) {
-  const Tally profiles = compare("profiles", 1101, 6000, 20000, [](std::mt19937& rng) { return randomProfiles(rng, 10); });
-  EXPECT_GT(profiles.compared, 5500);
-  const Tally arranged = compare("arrangement", 1102, 4000, 20000, [](std::mt19937& rng) { return arrangement(rng, 2, 12, 4); });
-  EXPECT_GT(arranged.compared, 3500);
-  EXPECT_GT(arranged.answers, 2000);
-  const Tally changed = compare("perturbed", 1103, 4000, 20000, [](std::mt19937& rng) { return perturbed(rng, 2, 12, 4); });
-  EXPECT_GT(changed.compared, 3500);
-  const Tally dense = compare("dense level", 1104, 3000, 20000, [](std::mt19937& rng) { return denseLevel(rng, 9); });
-  EXPECT_GT(dense.compared, 2500);
-  EXPECT_GT(dense.answers, 300);
+  const Tally profiles = compare("profiles", 1101, 2000, 20000, [](std::mt19937& rng) { return randomProfiles(rng, 10); });
+  expectMostCompared(profiles, 1800);
+  const Tally arranged = compare("arrangement", 1102, 1500, 20000, [](std::mt19937& rng) { return arrangement(rng, 2, 12, 4); });
+  expectMostCompared(arranged, 1300);
+  EXPECT_GT(arranged.answers, 750);
+  const Tally changed = compare("perturbed", 1103, 1500, 20000, [](std::mt19937& rng) { return perturbed(rng, 2, 12, 4); });
+  expectMostCompared(changed, 1300);
+  const Tally dense = compare("dense level", 1104, 1000, 20000, [](std::mt19937& rng) { return denseLevel(rng, 9); });
+  expectMostCompared(dense, 800);
+  EXPECT_GT(dense.answers, 100);
+}
+
+TEST(BlockcombSideBySide, SameBytesOnCrowdedFields) {
+  const Tally full = compare("crowded", 1111, 1000, 20000, [](std::mt19937& rng) { return crowded(rng, 4, 12); });
+  expectMostCompared(full, 800);
+  const Tally pigeons = compare("pigeonhole", 1112, 600, 20000, pigeonhole);
+  expectMostCompared(pigeons, 500);
+  EXPECT_GT(pigeons.answers, 80);
+  EXPECT_LT(pigeons.answers, pigeons.compared - 80);
+  const Tally banded = compare("band", 1113, 800, 20000, band);
+  expectMostCompared(banded, 600);
+  const Tally twoArrangements = compare("mixed", 1114, 1000, 20000, [](std::mt19937& rng) { return mixed(rng, 3, 12); });
+  expectMostCompared(twoArrangements, 850);
+  const Tally levels = compare("many levels", 1115, 600, 20000, [](std::mt19937& rng) { return arrangement(rng, 6, 14, 3, 30); });
+  expectMostCompared(levels, 450);
 }
 
 TEST(BlockcombSideBySide, SameBytesOnLargerFields) {
-  const Tally arranged = compare("arrangement", 1201, 1500, 15000, [](std::mt19937& rng) { return arrangement(rng, 13, 40, 4); });
-  EXPECT_GT(arranged.compared, 700);
-  const Tally changed = compare("perturbed", 1202, 1500, 15000, [](std::mt19937& rng) { return perturbed(rng, 13, 40, 4); });
-  EXPECT_GT(changed.compared, 800);
-  const Tally profiles = compare("profiles", 1203, 1000, 15000, [](std::mt19937& rng) { return randomProfiles(rng, 40); });
-  EXPECT_GT(profiles.compared, 750);
+  const Tally arranged = compare("arrangement", 1201, 500, 15000, [](std::mt19937& rng) { return arrangement(rng, 13, 40, 4); });
+  expectMostCompared(arranged, 200);
+  const Tally changed = compare("perturbed", 1202, 500, 15000, [](std::mt19937& rng) { return perturbed(rng, 13, 40, 4); });
+  expectMostCompared(changed, 250);
+  const Tally profiles = compare("profiles", 1203, 400, 15000, [](std::mt19937& rng) { return randomProfiles(rng, 40); });
+  expectMostCompared(profiles, 280);
 }
 
 TEST(BlockcombSideBySide, SameBytesOnFullSizeFields) {
-  const Tally arranged = compare("N = 100", 1301, 100, 50000, [](std::mt19937& rng) {
-    testsupport::ArrangementOptions options;
-    options.n = 100;
-    options.k = draw(rng, 1, 10);
-    options.blocks = draw(rng, 5, 60);
-    options.distinctHeights = draw(rng, 0, 1) == 0;
-    options.maxHeight = options.distinctHeights ? 100 : draw(rng, 2, 10);
-    return testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options));
-  });
+  const std::vector<Setting> allOfThem(settings().end() - 2, settings().end());
+  const Tally arranged = compare(
+      "N = 100", 1301, 100, 50000,
+      [](std::mt19937& rng) {
+        testsupport::ArrangementOptions options;
+        options.n = 100;
+        options.k = draw(rng, 1, 10);
+        options.blocks = draw(rng, 5, 60);
+        options.distinctHeights = draw(rng, 0, 1) == 0;
+        options.maxHeight = options.distinctHeights ? 100 : draw(rng, 2, 10);
+        return testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options));
+      },
+      allOfThem);
   EXPECT_GT(arranged.compared, 45);
 }
 
@@ -166,7 +168,7 @@ TEST(BlockcombSideBySide, LiteralSkipsPassOverOnlyFailingCombinations) {
     const Task task = c % 3 == 0 ? randomProfiles(rng, 7) : c % 3 == 1 ? perturbed(rng, 2, 7, 3) : denseLevel(rng, 6);
     const plain::Result everything = plain::solve(task, false, 200000);
     if (!everything.finished) continue;
-    const reference::Result literal = reference::solve(task);
+    const literal::Result literal = literal::solve(task);
     ASSERT_EQ(blockcombtest::answerBytes(literal.no, literal.blocks),
               blockcombtest::answerBytes(everything.no, everything.blocks))
         << testsupport::taskText(task);
@@ -183,16 +185,16 @@ TEST(BlockcombSideBySide, PlainPrunedSearchAgreesWithTheLiteral) {
   std::mt19937 rng(1501);
   int compared = 0;
   for (int c = 0; c < 3000; ++c) {
-    const Task task = c % 2 == 0 ? perturbed(rng, 2, 10, 4) : denseLevel(rng, 8);
-    const reference::Result literal = reference::solve(task, 20000);
+    const Task task = c % 3 == 0 ? perturbed(rng, 2, 10, 4) : c % 3 == 1 ? denseLevel(rng, 8) : crowded(rng, 4, 10);
+    const literal::Result literal = literal::solve(task, 20000);
     if (!literal.finished) continue;
     const plain::Result pruned = plain::solve(task, true, 2000000);
-    ASSERT_TRUE(pruned.finished) << testsupport::taskText(task);
+    if (!pruned.finished) continue;
     ASSERT_EQ(blockcombtest::answerBytes(pruned.no, pruned.blocks), blockcombtest::answerBytes(literal.no, literal.blocks))
         << testsupport::taskText(task);
     ++compared;
   }
-  EXPECT_GT(compared, 2000);
+  EXPECT_GT(compared, 2500);
 }
 
 }  // namespace

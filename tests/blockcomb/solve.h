@@ -29,7 +29,7 @@ inline void load(blockcomb::Tables& tab, const testsupport::Task& task) {
 inline Solved solve(blockcomb::Tables& tab, const testsupport::Task& task) {
   load(tab, task);
   Solved solved;
-  solved.no = !blockcomb::search(tab);
+  solved.no = blockcomb::search(tab) != blockcomb::Outcome::answer;
   solved.tests = tab.tests;
   if (!solved.no) {
     for (int p = tab.blockNum - 1; p >= 0; --p) solved.blocks.push_back({tab.re[p].x, tab.re[p].y, tab.re[p].h});

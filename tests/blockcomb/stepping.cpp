@@ -1,10 +1,10 @@
 // The literal order in which combinations are visited: lexicographic within a
 // size, with two skips that pass over combinations a rejection has already
-// ruled out. Part of the reference search.
+// ruled out. Part of the literal search.
 
-#include "tests/blockcomb/reference.h"
+#include "tests/blockcomb/literal.h"
 
-namespace reference {
+namespace literal {
 
 bool isLastCombination(const std::int16_t* comb, std::int16_t i, std::int16_t br) {
   return comb[0] >= br - i && comb[i - 1] >= br - 1;
@@ -62,4 +62,4 @@ std::int16_t nextCombination(std::int16_t* comb, std::int16_t* combh, std::int16
   return deficitSkip(comb, combh, i, br, hm);
 }
 
-}  // namespace reference
+}  // namespace literal

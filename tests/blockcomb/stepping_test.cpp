@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "blockcomb/blockcomb.h"
-#include "tests/blockcomb/reference.h"
+#include "tests/blockcomb/literal.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using blockcomb::Tables;
 std::vector<std::int16_t> stepped(std::vector<std::int16_t> comb, std::int16_t br, std::int16_t w, std::int16_t hm,
                                   std::int16_t* changed) {
   std::vector<std::int16_t> combh(comb.size() + 1, -1);
-  *changed = reference::nextCombination(comb.data(), combh.data(), static_cast<std::int16_t>(comb.size()), br, w, hm);
+  *changed = literal::nextCombination(comb.data(), combh.data(), static_cast<std::int16_t>(comb.size()), br, w, hm);
   return comb;
 }
 

@@ -10,7 +10,7 @@
 
 #include "tests/support/tasks.h"
 
-namespace reference {
+namespace literal {
 
 struct Result {
   bool finished = true;  // false when the budget of tests ran out first
@@ -40,4 +40,4 @@ std::int16_t deficitSkip(std::int16_t* comb, std::int16_t* combh, std::int16_t i
 std::int16_t nextCombination(std::int16_t* comb, std::int16_t* combh, std::int16_t i, std::int16_t br,
                              std::int16_t w, std::int16_t hm);
 
-}  // namespace reference
+}  // namespace literal

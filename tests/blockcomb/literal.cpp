@@ -1,9 +1,9 @@
-#include "tests/blockcomb/reference.h"
+#include "tests/blockcomb/literal.h"
 
 #include <algorithm>
 
 
-namespace reference {
+namespace literal {
 
 namespace {
 
@@ -216,4 +216,4 @@ Result solve(const testsupport::Task& task, long long budget) {
   return s.result;
 }
 
-}  // namespace reference
+}  // namespace literal

@@ -1,0 +1,50 @@
+#pragma once
+// Sets of corner columns or rows as maxWords 64-bit words.
+
+#include <cstdint>
+
+#include "blockcomb/tables.h"
+
+namespace blockcomb::bits {
+
+inline void setBit(std::uint64_t* set, std::int32_t p) { set[p / 64] |= std::uint64_t{1} << (p % 64); }
+inline void clearBit(std::uint64_t* set, std::int32_t p) { set[p / 64] &= ~(std::uint64_t{1} << (p % 64)); }
+
+// Bits set in a word (without a call into the runtime where the processor
+// is not known to count them itself).
+inline std::int32_t bitCount(std::uint64_t bits) {
+  bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<std::int32_t>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// The bits lo..hi of a set.
+inline void rangeOf(std::int32_t lo, std::int32_t hi, std::uint64_t* range) {
+  for (int w = 0; w < maxWords; ++w) {
+    const std::int32_t from = lo - 64 * w;
+    const std::int32_t to = hi - 64 * w;
+    if (to < 0 || from > 63) {
+      range[w] = 0;
+      continue;
+    }
+    const std::uint64_t upTo = to >= 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (to + 1)) - 1;
+    range[w] = from <= 0 ? upTo : upTo & (~std::uint64_t{0} << from);
+  }
+}
+
+// The lowest and the highest bit set; -1 for an empty set.
+inline std::int32_t lowestBit(const std::uint64_t* set) {
+  for (int w = 0; w < maxWords; ++w) {
+    if (set[w] != 0) return w * 64 + __builtin_ctzll(set[w]);
+  }
+  return -1;
+}
+inline std::int32_t highestBit(const std::uint64_t* set) {
+  for (int w = maxWords - 1; w >= 0; --w) {
+    if (set[w] != 0) return w * 64 + 63 - __builtin_clzll(set[w]);
+  }
+  return -1;
+}
+
+}  // namespace blockcomb::bits

@@ -1,0 +1,170 @@
+// The accepted blocks on the field: bit sets of the corners whose square
+// meets none of them, kept up to date as blocks come and go (a block clears a
+// range of bits in each row and column it reaches, and the last to come is
+// the first to go, so the old words are kept on a trail), so that listing a
+// level costs about one word per row of corners rather than K x K cells per
+// corner.
+
+#include "blockcomb/board.h"
+
+#include "blockcomb/bits.h"
+#include "blockcomb/blockcomb.h"
+#include "blockcomb/cuts.h"
+
+namespace blockcomb {
+
+namespace board {
+
+void clear(Tables& tab) {
+  Board& board = tab.board;
+  const std::int32_t n = tab.n;
+  const std::int32_t corners = n - tab.l + 1 > 0 ? n - tab.l + 1 : 0;
+  // Every corner free: bits 0..corners-1 of each row and column set.
+  std::uint64_t all[maxWords];
+  bits::rangeOf(0, corners - 1, all);
+  for (std::int32_t p = 0; p < n; ++p) {
+    for (int w = 0; w < maxWords; ++w) {
+      board.freeRow[p][w] = p < corners ? all[w] : 0;
+      board.freeCol[p][w] = p < corners ? all[w] : 0;
+    }
+  }
+  board.trailed = 0;
+  // Free corners per level: those whose columns' least value is level k and
+  // whose rows' is k or more, and those whose rows' least value is k and
+  // whose columns' is more.
+  std::int16_t ofX[maxLevels + 1], ofY[maxLevels + 1];
+  for (std::int16_t k = 0; k <= tab.q + 1; ++k) ofX[k] = ofY[k] = 0;
+  for (std::int32_t p = 0; p < corners; ++p) {
+    ++ofX[tab.levelOfX[p]];
+    ++ofY[tab.levelOfY[p]];
+  }
+  std::int32_t xAbove = 0;  // corner columns of levels above k
+  std::int32_t yFrom = 0;   // corner rows of level k and above
+  for (std::int16_t k = tab.q; k >= 0; --k) {
+    yFrom += ofY[k];
+    board.freeByLevel[k] = static_cast<std::int16_t>(ofX[k] * yFrom + ofY[k] * xAbove);
+    xAbove += ofX[k];
+  }
+}
+
+Around around(const Tables& tab, st corner) {
+  const std::int32_t K = tab.l;
+  const std::int32_t last = tab.n - K;
+  Around r;
+  r.fromA = lowOf(corner.numx, K);
+  r.toA = corner.numx + K - 1 < last ? corner.numx + K - 1 : last;
+  r.fromB = lowOf(corner.numy, K);
+  r.toB = corner.numy + K - 1 < last ? corner.numy + K - 1 : last;
+  bits::rangeOf(r.fromA, r.toA, r.columns);
+  bits::rangeOf(r.fromB, r.toB, r.rows);
+  return r;
+}
+
+namespace {
+
+// The distinct levelOfX of the corner columns fromA..toA of r.
+struct LevelsAround {
+  std::int16_t levels[maxN];
+  std::int32_t nLevels;
+};
+
+void levelsOf(const Tables& tab, const Around& r, LevelsAround& to) {
+  to.nLevels = 0;
+  for (std::int32_t a = r.fromA; a <= r.toA; ++a) {
+    bool seen = false;
+    for (std::int32_t t = 0; t < to.nLevels && !seen; ++t) seen = to.levels[t] == tab.levelOfX[a];
+    if (!seen) to.levels[to.nLevels++] = tab.levelOfX[a];
+  }
+}
+
+// The corners of row b in `changed` (word w) leave (step -1) or join (+1)
+// the free corners of their levels: those of the row's level where the
+// columns are as tall, the others the level of their columns.
+void count(Tables& tab, const LevelsAround& r, std::int32_t b, int w, std::uint64_t changed, int step) {
+  if (changed == 0) return;
+  Board& board = tab.board;
+  const std::int16_t rowLevel = tab.levelOfY[b];
+  const std::uint64_t ofRow = changed & tab.columnsOf[rowLevel][w];
+  board.freeByLevel[rowLevel] = static_cast<std::int16_t>(board.freeByLevel[rowLevel] + step * bits::bitCount(ofRow));
+  std::uint64_t rest = changed & ~ofRow;
+  for (std::int32_t t = 0; t < r.nLevels && rest != 0; ++t) {
+    const std::int16_t level = r.levels[t];
+    const std::uint64_t of = rest & tab.exactColumnsOf[level][w];
+    if (of == 0) continue;
+    rest &= ~of;
+    board.freeByLevel[level] = static_cast<std::int16_t>(board.freeByLevel[level] + step * bits::bitCount(of));
+  }
+}
+
+}  // namespace
+
+void occupy(Tables& tab, st corner) {
+  Board& board = tab.board;
+  const Around r = around(tab, corner);
+  LevelsAround levels;
+  levelsOf(tab, r, levels);
+  for (std::int32_t b = r.fromB; b <= r.toB; ++b) {
+    for (int w = r.fromA / 64; w <= r.toA / 64; ++w) {
+      const std::uint64_t old = board.freeRow[b][w];
+      board.trail[board.trailed++] = old;
+      board.freeRow[b][w] = old & ~r.columns[w];
+      count(tab, levels, b, w, old & r.columns[w], -1);
+    }
+  }
+  for (std::int32_t a = r.fromA; a <= r.toA; ++a) {
+    for (int w = r.fromB / 64; w <= r.toB / 64; ++w) {
+      board.trail[board.trailed++] = board.freeCol[a][w];
+      board.freeCol[a][w] &= ~r.rows[w];
+    }
+  }
+}
+
+void release(Tables& tab, st corner) {
+  Board& board = tab.board;
+  const Around r = around(tab, corner);
+  LevelsAround levels;
+  levelsOf(tab, r, levels);
+  for (std::int32_t a = r.toA; a >= r.fromA; --a) {
+    for (int w = r.toB / 64; w >= r.fromB / 64; --w) board.freeCol[a][w] = board.trail[--board.trailed];
+  }
+  for (std::int32_t b = r.toB; b >= r.fromB; --b) {
+    for (int w = r.toA / 64; w >= r.fromA / 64; --w) {
+      const std::uint64_t old = board.trail[--board.trailed];
+      count(tab, levels, b, w, old & ~board.freeRow[b][w], 1);
+      board.freeRow[b][w] = old;
+    }
+  }
+}
+
+}  // namespace board
+
+void listCandidates(Tables& tab, std::int16_t k) {
+  tab.br = 0;
+  const std::int32_t last = tab.n - tab.l;
+  const int words = last / 64 + 1;
+  std::uint64_t rows[maxWords];
+  cuts::rowsWorthListing(tab, k, rows);
+  for (int w = 0; w < maxWords; ++w) tab.elColumns[w] = 0;
+  std::int32_t row = 0;  // rows of elRow set so far
+  for (int v = 0; v < words; ++v) {
+    while (rows[v] != 0) {
+      const std::int32_t b = v * 64 + __builtin_ctzll(rows[v]);
+      rows[v] &= rows[v] - 1;
+      const std::uint64_t* columns = cuts::columnsWorthListing(tab, k, b);
+      while (row <= b) tab.elRow[row++] = tab.br;
+      for (int w = 0; w < words; ++w) {
+        std::uint64_t bits = tab.board.freeRow[b][w] & columns[w];
+        tab.elColumns[w] |= bits;
+        while (bits != 0) {
+          const int a = w * 64 + __builtin_ctzll(bits);
+          bits &= bits - 1;
+          tab.el[tab.br] = st{static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)};
+          ++tab.br;
+        }
+      }
+    }
+  }
+  while (row <= last + 1) tab.elRow[row++] = tab.br;
+}
+
+}  // namespace blockcomb

@@ -1,0 +1,122 @@
+// What runs when the order of trial asks the cuts, with each cut's switch;
+// the cuts themselves and their arguments are in their own files.
+
+#include "blockcomb/cuts.h"
+
+#include "blockcomb/irredundant.h"
+#include "blockcomb/lookahead.h"
+#include "blockcomb/nogoods.h"
+#include "blockcomb/prefix.h"
+#include "blockcomb/questions.h"
+
+namespace blockcomb::cuts {
+
+namespace {
+
+bool on(const Tables& tab, Cut cut) { return (tab.cuts & cut) != 0; }
+
+// A record of one candidate bans it, which the prefix bounds must see.
+void recordFailure(Tables& tab, std::int16_t k, int axis, std::int32_t at, std::int16_t& keep) {
+  bool banned = false;
+  const std::int16_t position = nogoods::record(tab, k, axis, at, banned);
+  if (banned && on(tab, cutPrefix)) prefix::prepareLevel(tab, k);
+  if (position >= 0 && position < keep) keep = position;
+}
+
+}  // namespace
+
+void clear(Tables& tab) {
+  nogoods::clear(tab);
+  questions::clear(tab);
+}
+
+void rowsWorthListing(const Tables& tab, std::int16_t k, std::uint64_t* rows) {
+  irredundant::rowsWorthListing(tab, k, rows);
+}
+
+const std::uint64_t* columnsWorthListing(const Tables& tab, std::int16_t k, std::int32_t b) {
+  return irredundant::columnsWorthListing(tab, k, b);
+}
+
+void levelListed(Tables& tab, std::int16_t k) {
+  // No candidate chosen or banned unless the records say so.
+  nogoods::applyBans(tab, k);
+  if (on(tab, cutPrefix)) prefix::prepareLevel(tab, k);
+}
+
+bool sizeBegins(Tables& tab, std::int16_t k, std::int16_t i) {
+  if (on(tab, cutPrefix) && !prefix::sizeMayComplete(tab, i)) return false;
+  questions::enterSize(tab, k);
+  return true;
+}
+
+void sizeResumed(Tables& tab, std::int16_t k, std::int16_t i) {
+  static_cast<void>(k);
+  if (on(tab, cutPrefix)) prefix::sizeMayComplete(tab, i);
+}
+
+void sizeEnds(Tables& tab, std::int16_t k) { questions::leaveSize(tab, k); }
+
+std::int16_t nextCandidate(const Tables& tab, std::int16_t k, std::int16_t position, std::int16_t next) {
+  static_cast<void>(k);
+  return on(tab, cutPrefix) ? prefix::nextCandidate(tab, position, next) : next;
+}
+
+bool mayPlace(const Tables& tab, std::int16_t k, std::int16_t position, std::int16_t index) {
+  static_cast<void>(position);
+  return !on(tab, cutNogoods) || !nogoods::completes(tab, k, index);
+}
+
+bool placed(Tables& tab, std::int16_t k, std::int16_t position) {
+  if (on(tab, cutNogoods)) nogoods::choose(tab, tab.comb[position], 1);
+  if (on(tab, cutIrredundant) && !irredundant::placed(tab, k, position)) return false;
+  return !on(tab, cutPrefix) || prefix::mayComplete(tab, position);
+}
+
+void removed(Tables& tab, std::int16_t k, std::int16_t position) {
+  if (on(tab, cutIrredundant)) irredundant::removed(tab, k, position);
+  if (on(tab, cutNogoods)) nogoods::choose(tab, tab.comb[position], 0);
+}
+
+void positionBegins(Tables& tab, std::int16_t k, std::int16_t position) {
+  questions::enterPosition(tab, k, position);
+}
+
+void positionEnds(Tables& tab, std::int16_t k, std::int16_t position) {
+  questions::leavePosition(tab, k, position);
+}
+
+bool acceptanceMayLead(Tables& tab, std::int16_t k, std::int16_t& keep) {
+  if (!on(tab, cutLookahead)) return true;
+  std::int32_t at = 0;
+  const lookahead::Blame blame = lookahead::lowerLevelsBlocked(tab, k, at);
+  if (blame == lookahead::Blame::none) return true;
+  if (on(tab, cutNogoods)) {
+    const int axis = blame == lookahead::Blame::column ? 1 : blame == lookahead::Blame::row ? 2 : 0;
+    recordFailure(tab, k, axis, at, keep);
+  }
+  return false;
+}
+
+void accepted(Tables& tab, std::int16_t k) { questions::accepted(tab, k); }
+
+void levelEntered(Tables& tab, std::int16_t k) { questions::levelEntered(tab, k); }
+
+std::int32_t lowerLevelsFailed(Tables& tab, std::int16_t k, std::int16_t& keep) {
+  if (on(tab, cutNogoods)) recordFailure(tab, k, 0, 0, keep);
+  return on(tab, cutQuestions) ? questions::lowerLevelsFailed(tab, k) : -1;
+}
+
+void levelFailed(Tables& tab, std::int16_t k) { questions::leaveSize(tab, k); }
+
+void levelsLeft(Tables& tab, std::int16_t level) { nogoods::drop(tab, level, false); }
+
+std::int32_t question(Tables& tab) { return questions::ask(tab); }
+
+bool searchBegins(Tables& tab) {
+  if (on(tab, cutLookahead) && !lookahead::everyLevelHasAChance(tab)) return false;
+  questions::enterRoot(tab);
+  return true;
+}
+
+}  // namespace blockcomb::cuts
