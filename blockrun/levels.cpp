@@ -58,7 +58,7 @@ std::int32_t findLevel(Field& field, std::int32_t h) {
   const std::int32_t slot = h > table[mid].h ? mid + 1 : mid;
   for (std::int32_t s = field.levelCount - 1; s >= slot; --s) table[s + 1] = table[s];
   const std::int32_t corner = field.n - field.k;
-  table[slot] = LevelInfo{h, corner, -1, corner, -1};
+  table[slot] = LevelInfo{.h = h, .y = corner, .xSpan = -1, .x = corner, .ySpan = -1};
   return slot;
 }
 

@@ -27,7 +27,9 @@ inline constexpr int tableSize = maxFieldSize + 1;
 // level is absent from that profile: any corner 0..N-K), span K with anchor a
 // (the corner is exactly a), or span 1..K-1 with anchor s (a run that begins
 // at s after a taller value and shows span positions). During and after the
-// search, x and y hold the corner of the level's block.
+// search, x and y hold the corner of the level's block. The fields stand in
+// the record's historical order (h, y, xSpan, x, ySpan); name them when
+// writing one out, LevelInfo{.h = 2, .y = 7, .xSpan = -1, .x = 7, .ySpan = -1}.
 struct LevelInfo {
   std::int32_t h;
   std::int32_t y;

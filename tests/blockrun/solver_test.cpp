@@ -63,11 +63,11 @@ TEST(BlockrunLevels, FindLevelInsertsInHeightOrder) {
   for (const auto& [h, slot] : steps) EXPECT_EQ(blockrun::findLevel(*field, h), slot) << "height " << h;
   EXPECT_EQ(heightsOf(*field), (std::vector<std::int32_t>{1, 2, 3, 5, 7, 8, 9}));
   // A new record: anchors N - K, spans -1; moved records keep their fields.
-  EXPECT_EQ(field->levelTable[2], (LevelInfo{2, 7, -1, 7, -1}));
+  EXPECT_EQ(field->levelTable[2], (LevelInfo{.h = 2, .y = 7, .xSpan = -1, .x = 7, .ySpan = -1}));
   field->levelTable[3].x = 4;
   field->levelTable[3].xSpan = 3;
   EXPECT_EQ(blockrun::findLevel(*field, 4), 4);
-  EXPECT_EQ(field->levelTable[3], (LevelInfo{3, 7, 3, 4, -1}));
+  EXPECT_EQ(field->levelTable[3], (LevelInfo{.h = 3, .y = 7, .xSpan = 3, .x = 4, .ySpan = -1}));
   EXPECT_EQ(field->levelTable[0].h, 0);
 }
 
@@ -105,11 +105,11 @@ TEST(BlockrunLevels, AnchorsAndSpansFromTheRuns) {
   ASSERT_EQ(readProfile(*field, Axis::x, {5, 5, 5, 2, 9, 9, 9}), Verdict::go);
   ASSERT_EQ(readProfile(*field, Axis::y, {0, 0, 4, 4, 4, 1, 0}), Verdict::go);
   ASSERT_EQ(field->levelCount, 5);
-  EXPECT_EQ(field->levelTable[1], (LevelInfo{1, 3, -1, 4, 3}));  // only in y; the fall overrides the drop
-  EXPECT_EQ(field->levelTable[2], (LevelInfo{2, 4, 1, 3, -1}));  // drop at 3, hidden from 4 on
-  EXPECT_EQ(field->levelTable[3], (LevelInfo{4, 2, -1, 4, 3}));  // only in y, fixed there
-  EXPECT_EQ(field->levelTable[4], (LevelInfo{5, 4, 3, 0, -1}));
-  EXPECT_EQ(field->levelTable[5], (LevelInfo{9, 4, 3, 4, -1}));  // closed by the closing value
+  EXPECT_EQ(field->levelTable[1], (LevelInfo{.h = 1, .y = 3, .xSpan = -1, .x = 4, .ySpan = 3}));  // only in y; the fall overrides the drop
+  EXPECT_EQ(field->levelTable[2], (LevelInfo{.h = 2, .y = 4, .xSpan = 1, .x = 3, .ySpan = -1}));  // drop at 3, hidden from 4 on
+  EXPECT_EQ(field->levelTable[3], (LevelInfo{.h = 4, .y = 2, .xSpan = -1, .x = 4, .ySpan = 3}));  // only in y, fixed there
+  EXPECT_EQ(field->levelTable[4], (LevelInfo{.h = 5, .y = 4, .xSpan = 3, .x = 0, .ySpan = -1}));
+  EXPECT_EQ(field->levelTable[5], (LevelInfo{.h = 9, .y = 4, .xSpan = 3, .x = 4, .ySpan = -1}));  // closed by the closing value
   EXPECT_EQ(std::vector<int>(field->xMatched, field->xMatched + 8), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 1}));
   EXPECT_EQ(std::vector<int>(field->yMatched, field->yMatched + 8), (std::vector<int>{1, 1, 0, 0, 0, 0, 1, 1}));
 
@@ -117,10 +117,10 @@ TEST(BlockrunLevels, AnchorsAndSpansFromTheRuns) {
   // at its end fixes the corner.
   auto counted = freshField(8, 3);
   ASSERT_EQ(readProfile(*counted, Axis::x, {6, 6, 6, 2, 2, 2, 2, 0}), Verdict::go);
-  EXPECT_EQ(counted->levelTable[1], (LevelInfo{2, 5, 3, 4, -1}));
+  EXPECT_EQ(counted->levelTable[1], (LevelInfo{.h = 2, .y = 5, .xSpan = 3, .x = 4, .ySpan = -1}));
   auto open = freshField(8, 3);
   ASSERT_EQ(readProfile(*open, Axis::x, {6, 6, 6, 2, 2, 7, 7, 7}), Verdict::go);
-  EXPECT_EQ(open->levelTable[1], (LevelInfo{2, 5, 2, 3, -1}));
+  EXPECT_EQ(open->levelTable[1], (LevelInfo{.h = 2, .y = 5, .xSpan = 2, .x = 3, .ySpan = -1}));
 }
 
 struct SolveCase {
@@ -199,10 +199,10 @@ TEST(BlockrunSolve, SearchRestoresGridAndAnchorsWhenItFails) {
   for (std::int32_t p = 0; p < 4; ++p) four->xProfile[p] = four->yProfile[p] = 9;
   for (std::int32_t h = 1; h <= 4; ++h) blockrun::findLevel(*four, h);
   ASSERT_TRUE(blockrun::searchLevels(*four, four->levelCount));
-  EXPECT_EQ(four->levelTable[4], (LevelInfo{4, 0, -1, 0, -1}));
-  EXPECT_EQ(four->levelTable[3], (LevelInfo{3, 2, -1, 0, -1}));
-  EXPECT_EQ(four->levelTable[2], (LevelInfo{2, 0, -1, 2, -1}));
-  EXPECT_EQ(four->levelTable[1], (LevelInfo{1, 2, -1, 2, -1}));
+  EXPECT_EQ(four->levelTable[4], (LevelInfo{.h = 4, .y = 0, .xSpan = -1, .x = 0, .ySpan = -1}));
+  EXPECT_EQ(four->levelTable[3], (LevelInfo{.h = 3, .y = 2, .xSpan = -1, .x = 0, .ySpan = -1}));
+  EXPECT_EQ(four->levelTable[2], (LevelInfo{.h = 2, .y = 0, .xSpan = -1, .x = 2, .ySpan = -1}));
+  EXPECT_EQ(four->levelTable[1], (LevelInfo{.h = 1, .y = 2, .xSpan = -1, .x = 2, .ySpan = -1}));
 }
 
 TEST(BlockrunSolve, MarkWindowCountsOverlapsClippedToTheField) {
