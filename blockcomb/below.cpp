@@ -207,28 +207,21 @@ inline std::uint64_t allowedWord(const Tables& tab, const Line& line, std::int32
 void recountColumn(Tables& tab, std::int32_t a) { tab.below.staleColumn[a] = true; }
 void recountRow(Tables& tab, std::int32_t b) { tab.below.staleRow[b] = true; }
 
-std::int16_t freeOnColumn(Tables& tab, std::int32_t a) {
+// The free corners on corner column (axis 1) or corner row (axis 2) c that
+// its own level allows, counted again if marked stale.
+std::int16_t freeOnCornerLine(Tables& tab, int axis, std::int32_t c) {
   Below& bw = tab.below;
-  if (bw.staleColumn[a]) {
-    bw.staleColumn[a] = false;
-    const Line line{1, a, tab.levelOfX[a]};
+  bool& stale = axis == 1 ? bw.staleColumn[c] : bw.staleRow[c];
+  std::int16_t& free = axis == 1 ? bw.freeOnColumn[c] : bw.freeOnRow[c];
+  if (stale) {
+    stale = false;
+    const Line line{axis, c, axis == 1 ? tab.levelOfX[c] : tab.levelOfY[c]};
+    const std::uint64_t* words = axis == 1 ? bw.freeCol[c] : bw.freeRow[c];
     std::int32_t count = 0;
-    for (int w = 0; w < maxWords; ++w) count += bitCount(allowedWord(tab, line, a, w) & bw.freeCol[a][w]);
-    bw.freeOnColumn[a] = static_cast<std::int16_t>(count);
+    for (int w = 0; w < maxWords; ++w) count += bitCount(allowedWord(tab, line, c, w) & words[w]);
+    free = static_cast<std::int16_t>(count);
   }
-  return bw.freeOnColumn[a];
-}
-
-std::int16_t freeOnRow(Tables& tab, std::int32_t b) {
-  Below& bw = tab.below;
-  if (bw.staleRow[b]) {
-    bw.staleRow[b] = false;
-    const Line line{2, b, tab.levelOfY[b]};
-    std::int32_t count = 0;
-    for (int w = 0; w < maxWords; ++w) count += bitCount(allowedWord(tab, line, b, w) & bw.freeRow[b][w]);
-    bw.freeOnRow[b] = static_cast<std::int16_t>(count);
-  }
-  return bw.freeOnRow[b];
+  return free;
 }
 
 inline std::uint64_t freeWord(const Tables& tab, const Line& line, std::int32_t c, int w) {
@@ -251,7 +244,7 @@ void forCornerLines(const Tables& tab, const Line& line, Visit visit) {
 std::int32_t candidates(Tables& tab, const Line& line, std::int32_t cap) {
   std::int32_t count = 0;
   forCornerLines(tab, line, [&](std::int32_t c) {
-    count += line.axis == 1 ? freeOnColumn(tab, c) : freeOnRow(tab, c);
+    count += freeOnCornerLine(tab, line.axis, c);
     return count < cap;
   });
   return count;

@@ -29,6 +29,43 @@ using board::lowOf;
 
 constexpr std::int16_t unbounded = 32767;
 
+// One axis of the level: its columns (or rows), their cover counts, the
+// last candidate covering each and the furthest-reaching one.
+struct Axis {
+  const std::int16_t* lines;
+  std::int16_t count;
+  const std::int16_t* covered;
+  const std::int16_t* lastOn;
+  const std::int16_t* furthest;
+};
+
+// canComplete on one axis that still has lines to cover: lowers reach and,
+// when one position is left, narrows lastFrom..lastTo on this axis.
+bool axisCanComplete(const Axis& axis, std::int32_t K, std::int32_t last, std::int16_t after,
+                     std::int32_t positionsLeft, std::int16_t& reach, std::int16_t& lastFrom, std::int16_t& lastTo) {
+  std::int32_t blocks = 0;
+  std::int32_t coveredTo = -1;
+  std::int32_t lowest = -1;
+  std::int32_t highest = -1;
+  for (std::int16_t p = 0; p < axis.count; ++p) {
+    const std::int16_t line = axis.lines[p];
+    if (axis.covered[line] != 0) continue;
+    if (axis.lastOn[line] <= after) return false;
+    if (axis.lastOn[line] < reach) reach = axis.lastOn[line];
+    if (line > coveredTo) {
+      if (++blocks > positionsLeft) return false;
+      coveredTo = axis.furthest[line] + K - 1;
+    }
+    if (lowest < 0) lowest = line;
+    highest = line;
+  }
+  if (positionsLeft == 1) {
+    lastFrom = static_cast<std::int16_t>(lowOf(highest, K));
+    lastTo = static_cast<std::int16_t>(lowest < last ? lowest : last);
+  }
+  return true;
+}
+
 // After the block at the last placed position, the candidate at index
 // `after` (-1 for none): whether the positions left, holding later
 // candidates only, can still cover what the combination leaves uncovered.
@@ -43,49 +80,15 @@ bool canComplete(Tables& tab, std::int16_t after, std::int32_t positionsLeft, st
     pb.lastFromX = pb.lastFromY = 0;
     pb.lastToX = pb.lastToY = static_cast<std::int16_t>(last);
   }
-  if (tab.coveredX < pb.nCols) {
-    std::int32_t blocks = 0;
-    std::int32_t coveredTo = -1;
-    std::int32_t lowest = -1;
-    std::int32_t highest = -1;
-    for (std::int16_t p = 0; p < pb.nCols; ++p) {
-      const std::int16_t col = pb.levelCols[p];
-      if (tab.dx[col] != 0) continue;
-      if (pb.lastX[col] <= after) return false;
-      if (pb.lastX[col] < reach) reach = pb.lastX[col];
-      if (col > coveredTo) {
-        if (++blocks > positionsLeft) return false;
-        coveredTo = pb.furthestCol[col] + K - 1;
-      }
-      if (lowest < 0) lowest = col;
-      highest = col;
-    }
-    if (positionsLeft == 1) {
-      pb.lastFromX = static_cast<std::int16_t>(lowOf(highest, K));
-      pb.lastToX = static_cast<std::int16_t>(lowest < last ? lowest : last);
-    }
+  if (tab.coveredX < pb.nCols &&
+      !axisCanComplete({pb.levelCols, pb.nCols, tab.dx, pb.lastX, pb.furthestCol}, K, last, after, positionsLeft, reach,
+                       pb.lastFromX, pb.lastToX)) {
+    return false;
   }
-  if (tab.coveredY < pb.nRows) {
-    std::int32_t blocks = 0;
-    std::int32_t coveredTo = -1;
-    std::int32_t lowest = -1;
-    std::int32_t highest = -1;
-    for (std::int16_t p = 0; p < pb.nRows; ++p) {
-      const std::int16_t row = pb.levelRows[p];
-      if (tab.dy[row] != 0) continue;
-      if (pb.lastY[row] <= after) return false;
-      if (pb.lastY[row] < reach) reach = pb.lastY[row];
-      if (row > coveredTo) {
-        if (++blocks > positionsLeft) return false;
-        coveredTo = pb.furthestRow[row] + K - 1;
-      }
-      if (lowest < 0) lowest = row;
-      highest = row;
-    }
-    if (positionsLeft == 1) {
-      pb.lastFromY = static_cast<std::int16_t>(lowOf(highest, K));
-      pb.lastToY = static_cast<std::int16_t>(lowest < last ? lowest : last);
-    }
+  if (tab.coveredY < pb.nRows &&
+      !axisCanComplete({pb.levelRows, pb.nRows, tab.dy, pb.lastY, pb.furthestRow}, K, last, after, positionsLeft, reach,
+                       pb.lastFromY, pb.lastToY)) {
+    return false;
   }
   return true;
 }
