@@ -45,6 +45,7 @@ const std::vector<Setting>& settings() {
       {"lookahead alone", blockcomb::cutLookahead, 2048},
       {"remembered failures alone", blockcomb::cutNogoods, 2048},
       {"questions alone, every node asked at once", blockcomb::cutQuestions, 0},
+      {"stacking bound alone", blockcomb::cutStacking, 2048},
       {"all cuts", blockcomb::allCuts, 2048},
       {"all cuts, every node asked at once", blockcomb::allCuts, 0},
   };
