@@ -99,7 +99,7 @@ bool acceptanceMayLead(Tables& tab, std::int16_t k, std::int16_t& keep) {
       return false;
     }
   }
-  if (on(tab, cutStacking) && stacking::lowerLevelsCrowded(tab, k)) {
+  if (on(tab, cutStacking) && tab.tests >= 16384 && stacking::lowerLevelsCrowded(tab, k)) {
     if (on(tab, cutNogoods)) recordFailure(tab, k, 0, 0, keep);
     return false;
   }

@@ -8,6 +8,11 @@
 
 namespace blockcomb::stacking {
 
+// Asked before the search begins, and after an acceptance once the search
+// has tried Tables::stackingFrom blocks: a search that ends sooner does not
+// pay for it (checked in full, it costs about as much as a few dozen blocks
+// tried).
+//
 // With the blocks of the levels above level k on the board (a combination of
 // k among them, or none at all when k is q + 1): whether the levels below k
 // are left a column whose blocks cannot all stand one above another, or a row

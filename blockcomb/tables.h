@@ -322,6 +322,9 @@ struct Tables {
   std::int64_t testLimit = INT64_MAX;
   // Blocks tried below a node before it is first asked (questions.cpp).
   std::int64_t firstAsk = 2048;
+  // Blocks tried before the stacking bound is checked after acceptances
+  // (stacking.cpp).
+  std::int64_t stackingFrom = 4096;
 
   // The members below have no initial values: reading, preparing and the
   // clear functions of each file set every one a run uses, so that a run
