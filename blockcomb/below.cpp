@@ -56,6 +56,7 @@ using bits::highestBit;
 using bits::lowestBit;
 using bits::rangeOf;
 using bits::setBit;
+using bits::sideBySide;
 using board::Around;
 using board::around;
 using board::lowOf;
@@ -621,25 +622,6 @@ std::int32_t intervalsNeeded(const Tables& tab, const std::int16_t* positions, s
   }
   return intervals;
 }
-
-// The greatest number of corners in a set that lie K or more apart, counted
-// up to cap.
-std::int32_t sideBySide(const std::uint64_t* set, std::int32_t K, std::int32_t cap) {
-  std::int32_t count = 0;
-  std::int32_t from = 0;
-  while (count < cap) {
-    const int w0 = from / 64;
-    if (w0 >= maxWords) break;
-    std::uint64_t bits = set[w0] & (~std::uint64_t{0} << (from % 64));
-    int w = w0;
-    while (bits == 0 && ++w < maxWords) bits = set[w];
-    if (bits == 0) break;
-    ++count;
-    from = w * 64 + __builtin_ctzll(bits) + K;
-  }
-  return count;
-}
-
 
 // The line bounds: whether some row (column) must hold more blocks side by
 // side than it has room for. Sets conflict when it does.

@@ -47,4 +47,22 @@ inline std::int32_t highestBit(const std::uint64_t* set) {
   return -1;
 }
 
+// The greatest number of elements of a set that lie K or more apart, counted
+// up to cap (taken lowest first, which is the most there are).
+inline std::int32_t sideBySide(const std::uint64_t* set, std::int32_t K, std::int32_t cap) {
+  std::int32_t count = 0;
+  std::int32_t from = 0;
+  while (count < cap) {
+    const int w0 = from / 64;
+    if (w0 >= maxWords) break;
+    std::uint64_t bits = set[w0] & (~std::uint64_t{0} << (from % 64));
+    int w = w0;
+    while (bits == 0 && ++w < maxWords) bits = set[w];
+    if (bits == 0) break;
+    ++count;
+    from = w * 64 + __builtin_ctzll(bits) + K;
+  }
+  return count;
+}
+
 }  // namespace blockcomb::bits

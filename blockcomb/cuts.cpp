@@ -8,6 +8,7 @@
 #include "blockcomb/nogoods.h"
 #include "blockcomb/prefix.h"
 #include "blockcomb/questions.h"
+#include "blockcomb/stacking.h"
 
 namespace blockcomb::cuts {
 
@@ -87,15 +88,22 @@ void positionEnds(Tables& tab, std::int16_t k, std::int16_t position) {
 }
 
 bool acceptanceMayLead(Tables& tab, std::int16_t k, std::int16_t& keep) {
-  if (!on(tab, cutLookahead)) return true;
-  std::int32_t at = 0;
-  const lookahead::Blame blame = lookahead::lowerLevelsBlocked(tab, k, at);
-  if (blame == lookahead::Blame::none) return true;
-  if (on(tab, cutNogoods)) {
-    const int axis = blame == lookahead::Blame::column ? 1 : blame == lookahead::Blame::row ? 2 : 0;
-    recordFailure(tab, k, axis, at, keep);
+  if (on(tab, cutLookahead)) {
+    std::int32_t at = 0;
+    const lookahead::Blame blame = lookahead::lowerLevelsBlocked(tab, k, at);
+    if (blame != lookahead::Blame::none) {
+      if (on(tab, cutNogoods)) {
+        const int axis = blame == lookahead::Blame::column ? 1 : blame == lookahead::Blame::row ? 2 : 0;
+        recordFailure(tab, k, axis, at, keep);
+      }
+      return false;
+    }
   }
-  return false;
+  if (on(tab, cutStacking) && tab.tests >= 16384 && stacking::lowerLevelsCrowded(tab, k)) {
+    if (on(tab, cutNogoods)) recordFailure(tab, k, 0, 0, keep);
+    return false;
+  }
+  return true;
 }
 
 void accepted(Tables& tab, std::int16_t k) { questions::accepted(tab, k); }
@@ -115,6 +123,7 @@ std::int32_t question(Tables& tab) { return questions::ask(tab); }
 
 bool searchBegins(Tables& tab) {
   if (on(tab, cutLookahead) && !lookahead::everyLevelHasAChance(tab)) return false;
+  if (on(tab, cutStacking) && stacking::lowerLevelsCrowded(tab, static_cast<std::int16_t>(tab.q + 1))) return false;
   questions::enterRoot(tab);
   return true;
 }

@@ -38,8 +38,10 @@ enum Cut : std::uint32_t {
   cutLookahead = 1u << 2,    // lookahead.cpp: lower levels left without a chance
   cutNogoods = 1u << 3,      // nogoods.cpp: combinations that failed below, remembered
   cutQuestions = 1u << 4,    // questions.cpp: a search that runs long asks below.cpp
+  cutStacking = 1u << 5,     // stacking.cpp: lower levels' blocks with no room to stack
 };
-inline constexpr std::uint32_t allCuts = cutPrefix | cutIrredundant | cutLookahead | cutNogoods | cutQuestions;
+inline constexpr std::uint32_t allCuts =
+    cutPrefix | cutIrredundant | cutLookahead | cutNogoods | cutQuestions | cutStacking;
 
 // board.cpp: the corners that the accepted blocks leave free.
 struct Board {
@@ -112,6 +114,30 @@ struct Nogoods {
   Candidate candidate[maxCells];
   std::int32_t atSet;  // candidates whose at is set (those beyond hold no record)
   std::int32_t bans;   // how many are banned
+};
+
+// stacking.cpp: per column and row of the levels below the one accepted, the
+// free corners of its own level that cover it.
+struct Stacking {
+  struct Entry {
+    std::int16_t level;
+    std::int16_t lo, hi;              // the first and last corner column (row) with one
+    std::uint64_t along[maxWords];    // those corner columns (rows)
+    std::uint64_t across[maxWords];   // the corner rows (columns) of the corners
+  };
+  Entry column[maxN], row[maxN];
+  bool hasColumn[maxN], hasRow[maxN];
+  // Per axis, the lines of the other axis whose corners across lie within K
+  // of one another, and the lines of this axis they must cover.
+  std::int16_t pinned[2][maxN], pinnedLo[2][maxN], pinnedHi[2][maxN];
+  std::int16_t pinnedCount[2];
+  // Scratch per level: its blocks counted, and where the last range ended.
+  struct Level {
+    std::int32_t blocks[2];
+    std::int32_t end[2];
+  };
+  Level level[maxLevels];
+  std::int16_t touched[2 * maxN];
 };
 
 // questions.cpp: the nodes of the search now open, and when each is asked
@@ -296,6 +322,9 @@ struct Tables {
   std::int64_t testLimit = INT64_MAX;
   // Blocks tried below a node before it is first asked (questions.cpp).
   std::int64_t firstAsk = 2048;
+  // Blocks tried before the stacking bound is checked after acceptances
+  // (stacking.cpp).
+  std::int64_t stackingFrom = 4096;
 
   // The members below have no initial values: reading, preparing and the
   // clear functions of each file set every one a run uses, so that a run
@@ -369,6 +398,7 @@ struct Tables {
   PrefixBounds prefix;
   Privates privates;
   Nogoods nogoods;
+  Stacking stacking;
   Questions questions;
   Below below;
 };

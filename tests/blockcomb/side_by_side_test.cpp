@@ -29,12 +29,14 @@ namespace {
 using namespace blockcombtest::families;
 using testsupport::Task;
 
-// A cut setting of the solver: which cuts, and after how many blocks tried
-// below a node it is first asked.
+// A cut setting of the solver: which cuts, after how many blocks tried
+// below a node it is first asked, and after how many blocks tried in all the
+// stacking bound is checked.
 struct Setting {
   const char* name;
   std::uint32_t cuts;
   std::int64_t firstAsk;
+  std::int64_t stackingFrom = 4096;
 };
 
 const std::vector<Setting>& settings() {
@@ -45,8 +47,10 @@ const std::vector<Setting>& settings() {
       {"lookahead alone", blockcomb::cutLookahead, 2048},
       {"remembered failures alone", blockcomb::cutNogoods, 2048},
       {"questions alone, every node asked at once", blockcomb::cutQuestions, 0},
+      {"stacking bound alone, from the first block", blockcomb::cutStacking, 2048, 0},
       {"all cuts", blockcomb::allCuts, 2048},
       {"all cuts, every node asked at once", blockcomb::allCuts, 0},
+      {"all cuts, the stacking bound from the first block", blockcomb::allCuts, 2048, 0},
   };
   return list;
 }
@@ -76,6 +80,7 @@ Tally compare(const char* family, unsigned seed, int count, long long budget, co
     for (std::size_t s = 0; s < which.size(); ++s) {
       tab->cuts = which[s].cuts;
       tab->firstAsk = which[s].firstAsk;
+      tab->stackingFrom = which[s].stackingFrom;
       tab->testLimit = 30000;
       const blockcombtest::Solved solved = blockcombtest::solve(*tab, task);
       if (tab->gaveUp) {
@@ -142,7 +147,7 @@ TEST(BlockcombSideBySide, SameBytesOnLargerFields) {
 }
 
 TEST(BlockcombSideBySide, SameBytesOnFullSizeFields) {
-  const std::vector<Setting> allOfThem(settings().end() - 2, settings().end());
+  const std::vector<Setting> allOfThem(settings().end() - 3, settings().end());
   const Tally arranged = compare(
       "N = 100", 1301, 100, 50000,
       [](std::mt19937& rng) {

@@ -1,0 +1,171 @@
+// Blocks of lower levels that must stand one above another, or side by side,
+// with too little room left for them.
+//
+// Why the first success stays where it is: take a column or row p of a level
+// j below k. The block of j that covers it lies on a free corner of j's own
+// (its columns' least value is d[j] for a column, its rows' for a row), and
+// the levels between k and j only take more of those corners. The corners
+// left for p lie on some corner columns lo..hi (for a row: corner rows), so
+// the square of whichever covers p covers the columns hi..lo + K - 1, p among
+// them. Now take a column c and every column or row of the levels below k
+// whose block must cover c in that way. Blocks of different levels are
+// different blocks, and so are two blocks of one level whose corner columns
+// (corner rows) lie in ranges that do not meet; blocks that all cover column
+// c share it, so no two of them share a row, and their corner rows lie K or
+// more apart, each among the corner rows left for what it covers. When the
+// corner rows left for all of them together hold fewer points K or more
+// apart than there must be blocks, the lower levels have no combination
+// whatever the levels between do, and nothing lies below the acceptance. The
+// same holds across: blocks that must all cover a row stand side by side.
+//
+// This is what ends tasks where the columns of a few levels of one or two
+// blocks each fall within K of one another (a run of falling heights in a
+// profile), so that their blocks must stack in a strip, and the levels above
+// fill the strip with blocks that lie first in the order of trial: without
+// it, the lowest levels fail again under every choice of the levels between.
+
+#include "blockcomb/stacking.h"
+
+#include "blockcomb/bits.h"
+#include "blockcomb/board.h"
+
+namespace blockcomb::stacking {
+
+namespace {
+
+using Entry = Stacking::Entry;
+
+// The free corners of level j's own that cover column (axis 1) or row (axis
+// 2) p: false when there is none.
+bool fill(const Tables& tab, int axis, std::int32_t p, std::int16_t j, Entry& e) {
+  const std::int32_t last = tab.n - tab.l;
+  const std::int32_t to = p < last ? p : last;
+  e.level = j;
+  e.lo = -1;
+  e.hi = -1;
+  for (int w = 0; w < maxWords; ++w) e.along[w] = e.across[w] = 0;
+  const std::int16_t* levelOf = axis == 1 ? tab.levelOfX : tab.levelOfY;
+  for (std::int32_t c = board::lowOf(p, tab.l); c <= to; ++c) {
+    if (levelOf[c] != j) continue;
+    const std::uint64_t* free = axis == 1 ? tab.board.freeCol[c] : tab.board.freeRow[c];
+    const std::uint64_t* allowed = axis == 1 ? tab.rowsOf[j] : tab.columnsOf[j];
+    std::uint64_t any = 0;
+    for (int w = 0; w < maxWords; ++w) {
+      const std::uint64_t bits = free[w] & allowed[w];
+      e.across[w] |= bits;
+      any |= bits;
+    }
+    if (any == 0) continue;
+    if (e.lo < 0) e.lo = static_cast<std::int16_t>(c);
+    e.hi = static_cast<std::int16_t>(c);
+    bits::setBit(e.along, c);
+  }
+  return e.lo >= 0;
+}
+
+// Blocks that must all cover line c of the axis (1: a column, so they stand
+// one above another; 2: a row): whether they have too little room. `same`
+// are the entries of that axis's lines (must cover c when c lies in hi..lo +
+// K - 1), `pinned` the entries of the other axis whose corners across all
+// lie within K of one another, pinnedLo..pinnedHi the lines they must cover.
+bool crowdedAt(Tables& tab, int axis, std::int32_t c) {
+  Stacking& st = tab.stacking;
+  const std::int32_t K = tab.l;
+  const Entry* same = axis == 1 ? st.column : st.row;
+  const bool* has = axis == 1 ? st.hasColumn : st.hasRow;
+  const Entry* other = axis == 1 ? st.row : st.column;
+  std::int16_t touched = 0;
+  const std::int32_t from = board::lowOf(c, K);
+  const std::int32_t to = c + K - 1 < tab.n - 1 ? c + K - 1 : tab.n - 1;
+  // Per level: how many of its blocks at least, by ranges that do not meet
+  // (taken by their ends, which rise with p), for this axis's lines and for
+  // the other's.
+  auto count = [&](const Entry& e, int kind) {
+    Stacking::Level& lv = st.level[e.level];
+    if (lv.blocks[0] == 0 && lv.blocks[1] == 0) {
+      st.touched[touched++] = e.level;
+      lv.end[0] = lv.end[1] = -1;
+    }
+    if (e.lo > lv.end[kind]) {
+      ++lv.blocks[kind];
+      lv.end[kind] = e.hi;
+    }
+  };
+  // The blocks first, the room only where two or more must stand there.
+  auto member = [&](std::int32_t p) {
+    return has[p] && same[p].hi <= c && c <= same[p].lo + K - 1;
+  };
+  auto pinnedMember = [&](std::int16_t t) {
+    return st.pinnedLo[axis - 1][t] <= c && c <= st.pinnedHi[axis - 1][t];
+  };
+  for (std::int32_t p = from; p <= to; ++p) {
+    if (member(p)) count(same[p], 0);
+  }
+  for (std::int16_t t = 0; t < st.pinnedCount[axis - 1]; ++t) {
+    if (pinnedMember(t)) count(other[st.pinned[axis - 1][t]], 1);
+  }
+  std::int32_t blocks = 0;
+  for (std::int16_t t = 0; t < touched; ++t) {
+    Stacking::Level& lv = st.level[st.touched[t]];
+    blocks += lv.blocks[0] > lv.blocks[1] ? lv.blocks[0] : lv.blocks[1];
+    lv.blocks[0] = lv.blocks[1] = 0;
+  }
+  if (blocks < 2) return false;
+  std::uint64_t room[maxWords] = {};
+  for (std::int32_t p = from; p <= to; ++p) {
+    if (!member(p)) continue;
+    for (int w = 0; w < maxWords; ++w) room[w] |= same[p].across[w];
+  }
+  for (std::int16_t t = 0; t < st.pinnedCount[axis - 1]; ++t) {
+    if (!pinnedMember(t)) continue;
+    for (int w = 0; w < maxWords; ++w) room[w] |= other[st.pinned[axis - 1][t]].along[w];
+  }
+  return bits::sideBySide(room, K, blocks) < blocks;
+}
+
+}  // namespace
+
+bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
+  Stacking& st = tab.stacking;
+  const std::int32_t n = tab.n;
+  const std::int32_t K = tab.l;
+  for (std::int32_t p = 0; p < n; ++p) {
+    st.hasColumn[p] = st.hasRow[p] = false;
+    const std::int16_t jx = tab.levelOfCol[p];
+    if (tab.x[p] > 0 && jx < k) {
+      if (!fill(tab, 1, p, jx, st.column[p])) return true;
+      st.hasColumn[p] = true;
+    }
+    const std::int16_t jy = tab.levelOfRow[p];
+    if (tab.y[p] > 0 && jy < k) {
+      if (!fill(tab, 2, p, jy, st.row[p])) return true;
+      st.hasRow[p] = true;
+    }
+  }
+  // The rows whose corner columns lie within K of one another must cover the
+  // columns between (pinned[0]), and likewise the columns (pinned[1]).
+  for (int axis = 1; axis <= 2; ++axis) {
+    const Entry* other = axis == 1 ? st.row : st.column;
+    const bool* has = axis == 1 ? st.hasRow : st.hasColumn;
+    std::int16_t& count = st.pinnedCount[axis - 1];
+    count = 0;
+    for (std::int32_t p = 0; p < n; ++p) {
+      if (!has[p]) continue;
+      const std::int32_t lo = bits::highestBit(other[p].across);
+      const std::int32_t hi = bits::lowestBit(other[p].across) + K - 1;
+      if (lo > hi) continue;
+      st.pinned[axis - 1][count] = static_cast<std::int16_t>(p);
+      st.pinnedLo[axis - 1][count] = static_cast<std::int16_t>(lo);
+      st.pinnedHi[axis - 1][count] = static_cast<std::int16_t>(hi);
+      ++count;
+    }
+  }
+  for (int axis = 1; axis <= 2; ++axis) {
+    for (std::int32_t c = 0; c < n; ++c) {
+      if (crowdedAt(tab, axis, c)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace blockcomb::stacking
