@@ -33,6 +33,17 @@ inline void rangeOf(std::int32_t lo, std::int32_t hi, std::uint64_t* range) {
   }
 }
 
+// Whether any of the bits lo..hi (lo <= hi, both within the set) is set.
+inline bool anyInRange(const std::uint64_t* set, std::int32_t lo, std::int32_t hi) {
+  for (std::int32_t w = lo / 64; w <= hi / 64; ++w) {
+    std::uint64_t bits = set[w];
+    if (w == lo / 64) bits &= ~std::uint64_t{0} << (lo % 64);
+    if (w == hi / 64 && hi % 64 != 63) bits &= (std::uint64_t{1} << (hi % 64 + 1)) - 1;
+    if (bits != 0) return true;
+  }
+  return false;
+}
+
 // The lowest and the highest bit set; -1 for an empty set.
 inline std::int32_t lowestBit(const std::uint64_t* set) {
   for (int w = 0; w < maxWords; ++w) {

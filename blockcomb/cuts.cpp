@@ -4,6 +4,7 @@
 #include "blockcomb/cuts.h"
 
 #include "blockcomb/irredundant.h"
+#include "blockcomb/jumps.h"
 #include "blockcomb/lookahead.h"
 #include "blockcomb/nogoods.h"
 #include "blockcomb/prefix.h"
@@ -22,6 +23,13 @@ void recordFailure(Tables& tab, std::int16_t k, int axis, std::int32_t at, std::
   const std::int16_t position = nogoods::record(tab, k, axis, at, banned);
   if (banned && on(tab, cutPrefix)) prefix::prepareLevel(tab, k);
   if (position >= 0 && position < keep) keep = position;
+}
+
+// The questions passed over a node: what they rest on, every level above
+// the node's, is what its level's failure rests on too.
+std::int32_t nodeFailed(Tables& tab, std::int32_t node) {
+  if (node >= 0 && on(tab, cutJumps)) jumps::restsOnAllAbove(tab, nodeLevel(tab, node));
+  return node;
 }
 
 }  // namespace
@@ -92,6 +100,7 @@ bool acceptanceMayLead(Tables& tab, std::int16_t k, std::int16_t& keep) {
     std::int32_t at = 0;
     const lookahead::Blame blame = lookahead::lowerLevelsBlocked(tab, k, at);
     if (blame != lookahead::Blame::none) {
+      if (on(tab, cutJumps)) jumps::lowerLevelBlocked(tab, k, blame, at);
       if (on(tab, cutNogoods)) {
         const int axis = blame == lookahead::Blame::column ? 1 : blame == lookahead::Blame::row ? 2 : 0;
         recordFailure(tab, k, axis, at, keep);
@@ -99,27 +108,42 @@ bool acceptanceMayLead(Tables& tab, std::int16_t k, std::int16_t& keep) {
       return false;
     }
   }
-  if (on(tab, cutStacking) && tab.tests >= 16384 && stacking::lowerLevelsCrowded(tab, k)) {
+  if (on(tab, cutStacking) && tab.tests >= tab.stackingFrom && stacking::lowerLevelsCrowded(tab, k)) {
+    if (on(tab, cutJumps)) jumps::lowerLevelsCrowded(tab, k);
     if (on(tab, cutNogoods)) recordFailure(tab, k, 0, 0, keep);
     return false;
   }
   return true;
 }
 
-void accepted(Tables& tab, std::int16_t k) { questions::accepted(tab, k); }
+void alignedCorner(Tables& tab, std::int16_t k) {
+  if (on(tab, cutJumps)) jumps::alignedCorner(tab, k);
+}
 
-void levelEntered(Tables& tab, std::int16_t k) { questions::levelEntered(tab, k); }
+void accepted(Tables& tab, std::int16_t k) {
+  questions::accepted(tab, k);
+  jumps::accepted(tab, k);
+}
+
+void levelEntered(Tables& tab, std::int16_t k) {
+  questions::levelEntered(tab, k);
+  jumps::levelEntered(tab, k);
+}
 
 std::int32_t lowerLevelsFailed(Tables& tab, std::int16_t k, std::int16_t& keep) {
   if (on(tab, cutNogoods)) recordFailure(tab, k, 0, 0, keep);
-  return on(tab, cutQuestions) ? questions::lowerLevelsFailed(tab, k) : -1;
+  return on(tab, cutQuestions) ? nodeFailed(tab, questions::lowerLevelsFailed(tab, k)) : -1;
 }
 
 void levelFailed(Tables& tab, std::int16_t k) { questions::leaveSize(tab, k); }
 
+std::int16_t levelToGoBackTo(Tables& tab, std::int16_t k) {
+  return on(tab, cutJumps) ? jumps::failed(tab, k) : static_cast<std::int16_t>(k + 1);
+}
+
 void levelsLeft(Tables& tab, std::int16_t level) { nogoods::drop(tab, level, false); }
 
-std::int32_t question(Tables& tab) { return questions::ask(tab); }
+std::int32_t question(Tables& tab) { return nodeFailed(tab, questions::ask(tab)); }
 
 bool searchBegins(Tables& tab) {
   if (on(tab, cutLookahead) && !lookahead::everyLevelHasAChance(tab)) return false;

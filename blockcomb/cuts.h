@@ -9,8 +9,10 @@
 // position takes candidates from nextCandidate on, each one asked mayPlace
 // before and placed after it is placed (removed when it goes), a complete
 // combination that passed the three tests is asked acceptanceMayLead with
-// its blocks on the board, and a level whose lower levels all failed is told
-// lowerLevelsFailed. Between blocks tried the search asks due() and then
+// its blocks on the board (one that covers the level but shows an aligned
+// corner is told alignedCorner), a level whose lower levels all failed is
+// told lowerLevelsFailed, and a level that runs out is asked where to go
+// back to (levelToGoBackTo). Between blocks tried the search asks due() and then
 // question(), which may name an open node below which no way through lies.
 
 #include <cstdint>
@@ -59,6 +61,10 @@ void positionBegins(Tables& tab, std::int16_t k, std::int16_t position);
 // The block at `position` is taken back as the search moves on from it.
 void positionEnds(Tables& tab, std::int16_t k, std::int16_t position);
 
+// The complete combination comb[0..i-1] of level k covers the level but
+// shows an aligned corner.
+void alignedCorner(Tables& tab, std::int16_t k);
+
 // The complete combination comb[0..i-1] of level k passed the three tests,
 // and its blocks are on the board: false when the lower levels cannot
 // succeed under it. Then keep is set to the number of positions that may
@@ -77,6 +83,10 @@ void levelEntered(Tables& tab, std::int16_t k);
 std::int32_t lowerLevelsFailed(Tables& tab, std::int16_t k, std::int16_t& keep);
 // Level k ran out of sizes: it is left for the level above.
 void levelFailed(Tables& tab, std::int16_t k);
+// Then the search goes back to the level this returns: k + 1, or a level
+// further up when no choice of the levels between can make k succeed;
+// above q when nothing can.
+std::int16_t levelToGoBackTo(Tables& tab, std::int16_t k);
 // Levels below `level` are left: what was known about them goes.
 void levelsLeft(Tables& tab, std::int16_t level);
 

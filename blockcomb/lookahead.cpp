@@ -51,19 +51,20 @@ bool rowReachable(const Tables& tab, std::int16_t k, std::int32_t row) {
   return false;
 }
 
-// Whether some level below k (down to the first zero) has fewer free
-// corners of its own than its least number of blocks.
-bool lowerLevelShort(const Tables& tab, std::int16_t k) {
+// The first level below k (down to the first zero) that has fewer free
+// corners of its own than its least number of blocks, -1 when none has.
+std::int16_t lowerLevelShort(const Tables& tab, std::int16_t k) {
   for (std::int16_t level = static_cast<std::int16_t>(k - 1); level >= tab.bottom; --level) {
-    if (tab.board.freeByLevel[level] < tab.dFromTo[level].from) return true;
+    if (tab.board.freeByLevel[level] < tab.dFromTo[level].from) return level;
   }
-  return false;
+  return -1;
 }
 
 }  // namespace
 
 Blame lowerLevelsBlocked(const Tables& tab, std::int16_t k, std::int32_t& at) {
-  if (lowerLevelShort(tab, k)) return Blame::short_;
+  at = lowerLevelShort(tab, k);
+  if (at >= 0) return Blame::short_;
   const std::int32_t n = tab.n;
   const std::int32_t K = tab.l;
   const std::int16_t h = tab.d[k];

@@ -48,19 +48,9 @@ void clear(Tables& tab) {
 
 namespace {
 
+using bits::anyInRange;
 using bits::clearBit;
 using bits::setBit;
-
-// Whether any of the bits lo..hi (lo <= hi) is set.
-bool anyInRange(const std::uint64_t* set, std::int32_t lo, std::int32_t hi) {
-  for (std::int32_t w = lo / 64; w <= hi / 64; ++w) {
-    std::uint64_t bits = set[w];
-    if (w == lo / 64) bits &= ~std::uint64_t{0} << (lo % 64);
-    if (w == hi / 64 && hi % 64 != 63) bits &= (std::uint64_t{1} << (hi % 64 + 1)) - 1;
-    if (bits != 0) return true;
-  }
-  return false;
-}
 
 // --- The combination under construction -----------------------------------
 
@@ -330,7 +320,9 @@ LevelEnd searchLevel(Tables& tab, std::int16_t k, std::int32_t size, std::int16_
       }
       // Complete: the coverage and aligned-corner tests decide, then
       // whether the lower levels have a chance under it.
-      if (coversLevel(tab, k) && !hasAlignedCorner(tab)) {
+      if (coversLevel(tab, k) && hasAlignedCorner(tab)) {
+        cuts::alignedCorner(tab, k);
+      } else if (coversLevel(tab, k)) {
         occupyCombination(tab);
         std::int16_t kept = static_cast<std::int16_t>(i - 1);
         if (cuts::acceptanceMayLead(tab, k, kept)) {
@@ -377,8 +369,14 @@ Outcome searchFrom(Tables& tab) {
       continue;
     }
     if (end == LevelEnd::failed) {
-      if (k == tab.q) return Outcome::no;
-      ++k;
+      // Back to the level above, or to the deepest one the failure rests
+      // on, taking back every level between.
+      const std::int16_t back = cuts::levelToGoBackTo(tab, k);
+      if (back > tab.q) return Outcome::no;
+      for (std::int16_t m = static_cast<std::int16_t>(k + 1); m < back; ++m) {
+        tab.blockNum = static_cast<std::int16_t>(tab.blockNum - takeBackLevel(tab, m));
+      }
+      k = back;
       reopenLevel(tab, k, true);
       keep = static_cast<std::int16_t>(tab.i - 1);
       node = cuts::lowerLevelsFailed(tab, k, keep);

@@ -63,6 +63,16 @@ bool fill(const Tables& tab, int axis, std::int32_t p, std::int16_t j, Entry& e)
   return e.lo >= 0;
 }
 
+// Whether line p of the axis is one of those whose blocks must all cover
+// line c of it: those of the same axis whose corners left lie within K of c,
+// and the pinned ones of the other axis whose lines reach c.
+bool sameMember(const Tables& tab, int axis, std::int32_t c, std::int32_t p) {
+  const Stacking& st = tab.stacking;
+  const Entry* same = axis == 1 ? st.column : st.row;
+  const bool* has = axis == 1 ? st.hasColumn : st.hasRow;
+  return has[p] && same[p].hi <= c && c <= same[p].lo + tab.l - 1;
+}
+
 // Blocks that must all cover line c of the axis (1: a column, so they stand
 // one above another; 2: a row): whether they have too little room. `same`
 // are the entries of that axis's lines (must cover c when c lies in hi..lo +
@@ -72,7 +82,6 @@ bool crowdedAt(Tables& tab, int axis, std::int32_t c) {
   Stacking& st = tab.stacking;
   const std::int32_t K = tab.l;
   const Entry* same = axis == 1 ? st.column : st.row;
-  const bool* has = axis == 1 ? st.hasColumn : st.hasRow;
   const Entry* other = axis == 1 ? st.row : st.column;
   std::int16_t touched = 0;
   const std::int32_t from = board::lowOf(c, K);
@@ -92,9 +101,7 @@ bool crowdedAt(Tables& tab, int axis, std::int32_t c) {
     }
   };
   // The blocks first, the room only where two or more must stand there.
-  auto member = [&](std::int32_t p) {
-    return has[p] && same[p].hi <= c && c <= same[p].lo + K - 1;
-  };
+  auto member = [&](std::int32_t p) { return sameMember(tab, axis, c, p); };
   auto pinnedMember = [&](std::int16_t t) {
     return st.pinnedLo[axis - 1][t] <= c && c <= st.pinnedHi[axis - 1][t];
   };
@@ -120,10 +127,34 @@ bool crowdedAt(Tables& tab, int axis, std::int32_t c) {
     if (!pinnedMember(t)) continue;
     for (int w = 0; w < maxWords; ++w) room[w] |= other[st.pinned[axis - 1][t]].along[w];
   }
-  return bits::sideBySide(room, K, blocks) < blocks;
+  if (bits::sideBySide(room, K, blocks) >= blocks) return false;
+  st.failAxis = static_cast<std::int16_t>(axis);
+  st.failAt = static_cast<std::int16_t>(c);
+  st.failFill = false;
+  return true;
 }
 
 }  // namespace
+
+void linesBlamed(const Tables& tab, std::uint64_t* columns, std::uint64_t* rows) {
+  const Stacking& st = tab.stacking;
+  const int axis = st.failAxis;
+  const std::int32_t c = st.failAt;
+  std::uint64_t* same = axis == 1 ? columns : rows;
+  std::uint64_t* other = axis == 1 ? rows : columns;
+  if (st.failFill) {
+    bits::setBit(same, c);
+    return;
+  }
+  const std::int32_t K = tab.l;
+  const std::int32_t to = c + K - 1 < tab.n - 1 ? c + K - 1 : tab.n - 1;
+  for (std::int32_t p = board::lowOf(c, K); p <= to; ++p) {
+    if (sameMember(tab, axis, c, p)) bits::setBit(same, p);
+  }
+  for (std::int16_t t = 0; t < st.pinnedCount[axis - 1]; ++t) {
+    if (st.pinnedLo[axis - 1][t] <= c && c <= st.pinnedHi[axis - 1][t]) bits::setBit(other, st.pinned[axis - 1][t]);
+  }
+}
 
 bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
   Stacking& st = tab.stacking;
@@ -132,12 +163,16 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
   for (std::int32_t p = 0; p < n; ++p) {
     st.hasColumn[p] = st.hasRow[p] = false;
     const std::int16_t jx = tab.levelOfCol[p];
+    st.failFill = true;
+    st.failAt = static_cast<std::int16_t>(p);
     if (tab.x[p] > 0 && jx < k) {
+      st.failAxis = 1;
       if (!fill(tab, 1, p, jx, st.column[p])) return true;
       st.hasColumn[p] = true;
     }
     const std::int16_t jy = tab.levelOfRow[p];
     if (tab.y[p] > 0 && jy < k) {
+      st.failAxis = 2;
       if (!fill(tab, 2, p, jy, st.row[p])) return true;
       st.hasRow[p] = true;
     }

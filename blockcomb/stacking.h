@@ -20,4 +20,9 @@ namespace blockcomb::stacking {
 // free corner of its own level covers.
 bool lowerLevelsCrowded(Tables& tab, std::int16_t k);
 
+// After lowerLevelsCrowded said so: the columns and rows of the lower levels
+// whose free corners it rests on (bit p of columns, of rows). With those
+// corners no more than they are, the levels below are crowded still.
+void linesBlamed(const Tables& tab, std::uint64_t* columns, std::uint64_t* rows);
+
 }  // namespace blockcomb::stacking

@@ -39,9 +39,10 @@ enum Cut : std::uint32_t {
   cutNogoods = 1u << 3,      // nogoods.cpp: combinations that failed below, remembered
   cutQuestions = 1u << 4,    // questions.cpp: a search that runs long asks below.cpp
   cutStacking = 1u << 5,     // stacking.cpp: lower levels' blocks with no room to stack
+  cutJumps = 1u << 6,        // jumps.cpp: a failed level goes back to the levels its failure rests on
 };
 inline constexpr std::uint32_t allCuts =
-    cutPrefix | cutIrredundant | cutLookahead | cutNogoods | cutQuestions | cutStacking;
+    cutPrefix | cutIrredundant | cutLookahead | cutNogoods | cutQuestions | cutStacking | cutJumps;
 
 // board.cpp: the corners that the accepted blocks leave free.
 struct Board {
@@ -138,6 +139,25 @@ struct Stacking {
   };
   Level level[maxLevels];
   std::int16_t touched[2 * maxN];
+  // What the last "crowded" rests on: the line of axis failAxis (1: a
+  // column, 2: a row) at failAt that no free corner covers (failFill), or
+  // the line at which blocks had too little room.
+  std::int16_t failAxis, failAt;
+  bool failFill;
+};
+
+// jumps.cpp: per open level, the levels above it that the failures of its
+// combinations so far rest on, as a set of level indexes.
+inline constexpr int levelWords = (maxLevels + 63) / 64;
+struct Jumps {
+  std::uint64_t restsOn[maxLevels][levelWords];
+  std::int16_t recordLevel[maxCells];  // per record of re, its level
+  // Scratch: a set of corners (bit a of row[b]), its rows fromB..toB.
+  struct Corners {
+    std::uint64_t row[maxN][maxWords];
+    std::int32_t fromB, toB;
+  };
+  Corners corners;
 };
 
 // questions.cpp: the nodes of the search now open, and when each is asked
@@ -399,6 +419,7 @@ struct Tables {
   Privates privates;
   Nogoods nogoods;
   Stacking stacking;
+  Jumps jumps;
   Questions questions;
   Below below;
 };

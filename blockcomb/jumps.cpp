@@ -1,0 +1,289 @@
+// A level that runs out goes back to the deepest level its failure rests on,
+// passing over the levels between (conflict-directed backjumping).
+//
+// Why the first success stays where it is: each open level k keeps a set
+// S(k) of levels above it such that, with the blocks of S(k)'s levels where
+// they are, every combination of k tried so far leads to no success, whatever
+// the other levels above hold. When k runs out, S(k) holds that for all of
+// k's combinations; so no choice of the levels between k and the deepest
+// level m of S(k) gives k a way through, and going back to m (on after its
+// accepted combination) passes over only combinations of those levels under
+// which nothing succeeds. With S(k) empty nothing succeeds at all: "NO".
+// S(k) takes
+// - the levels whose blocks meet a corner k could list (one its bound
+//   allows, worth listing). With those blocks standing, any other choice of
+//   the other levels leaves k no candidate it does not have now, so nothing
+//   it lists then has been missed now (a combination passed over by a cut of
+//   k's own is passed over for a reason that holds for a shorter list too,
+//   or, for a redundant block, because a smaller combination, listed as
+//   well, does as much);
+// - for a combination that covers the level but shows an aligned corner, the
+//   levels of the blocks above that make it one: the corner itself when it
+//   is theirs, and one more corner in its row (column) when the combination
+//   has fewer than two there; more blocks only keep the corner aligned;
+// - for a combination under which a lower level is left without a chance
+//   (lookahead.cpp, stacking.cpp), the levels whose blocks meet the corners
+//   of that level's own the verdict counted (those covering the blamed
+//   column or row, or all of its own when it is short of corners). Those
+//   bounds only grow stronger as fewer corners are free, so with those
+//   blocks standing they hold whatever the others do;
+// - for a combination accepted, under which every lower level failed, what
+//   the lower level's failure rested on, less k itself (merged when the
+//   lower level runs out and comes back, or jumps, here);
+// - every level above k when the questions pass over a node of k: their
+//   answers rest on every block above the node.
+// The records of failures (nogoods.cpp) hold for k's current incarnation,
+// whose S(k) already holds what their failures rested on.
+
+#include "blockcomb/jumps.h"
+
+#include "blockcomb/bits.h"
+#include "blockcomb/board.h"
+#include "blockcomb/cuts.h"
+#include "blockcomb/stacking.h"
+
+namespace blockcomb::jumps {
+
+namespace {
+
+using Levels = std::uint64_t[levelWords];
+using Corners = Jumps::Corners;
+
+void addLevel(std::uint64_t* set, std::int32_t level) { set[level / 64] |= std::uint64_t{1} << (level % 64); }
+bool hasLevel(const std::uint64_t* set, std::int32_t level) { return (set[level / 64] >> (level % 64) & 1) != 0; }
+
+// The deepest (lowest) level of a set, -1 when it is empty.
+std::int32_t deepestOf(const std::uint64_t* set) {
+  for (int w = 0; w < levelWords; ++w) {
+    if (set[w] != 0) return w * 64 + __builtin_ctzll(set[w]);
+  }
+  return -1;
+}
+
+void emptyCorners(const Tables& tab, Corners& c) {
+  for (std::int32_t b = 0; b <= tab.n - tab.l; ++b) {
+    for (int w = 0; w < maxWords; ++w) c.row[b][w] = 0;
+  }
+  c.fromB = tab.n;
+  c.toB = -1;
+}
+
+// Adds the corners columns x rows.
+void addProduct(const Tables& tab, Corners& c, const std::uint64_t* columns, const std::uint64_t* rows) {
+  for (std::int32_t b = 0; b <= tab.n - tab.l; ++b) {
+    if ((rows[b / 64] >> (b % 64) & 1) == 0) continue;
+    for (int w = 0; w < maxWords; ++w) c.row[b][w] |= columns[w];
+    if (b < c.fromB) c.fromB = b;
+    if (b > c.toB) c.toB = b;
+  }
+}
+
+// Takes from c the corners whose square meets the block at (x, y); whether
+// it took any.
+bool takes(const Tables& tab, Corners& c, std::int32_t x, std::int32_t y) {
+  const std::int32_t K = tab.l;
+  const std::int32_t last = tab.n - K;
+  std::int32_t fromB = board::lowOf(y, K);
+  std::int32_t toB = y + K - 1 < last ? y + K - 1 : last;
+  if (fromB < c.fromB) fromB = c.fromB;
+  if (toB > c.toB) toB = c.toB;
+  if (fromB > toB) return false;
+  std::uint64_t zone[maxWords];
+  bits::rangeOf(board::lowOf(x, K), x + K - 1 < last ? x + K - 1 : last, zone);
+  bool took = false;
+  for (std::int32_t b = fromB; b <= toB; ++b) {
+    for (int w = 0; w < maxWords; ++w) {
+      if ((c.row[b][w] & zone[w]) == 0) continue;
+      c.row[b][w] &= ~zone[w];
+      took = true;
+    }
+  }
+  return took;
+}
+
+// Adds to set the levels of enough accepted blocks that every corner of c
+// that a block meets is met by one of theirs: the blocks of levels in the
+// set already, then for each corner left the block of the tallest level that
+// meets it. With the combination under way (withCombination), the corners
+// its blocks meet need none.
+void blocksMeeting(const Tables& tab, Corners& c, bool withCombination, std::uint64_t* set) {
+  if (c.fromB > c.toB) return;
+  if (withCombination) {
+    for (std::int16_t p = 0; p < tab.placed; ++p) takes(tab, c, tab.el[tab.comb[p]].numx, tab.el[tab.comb[p]].numy);
+  }
+  for (std::int16_t r = 0; r < tab.blockNum; ++r) {
+    if (hasLevel(set, tab.jumps.recordLevel[r])) takes(tab, c, tab.re[r].x, tab.re[r].y);
+  }
+  for (std::int16_t r = 0; r < tab.blockNum; ++r) {
+    if (!hasLevel(set, tab.jumps.recordLevel[r]) && takes(tab, c, tab.re[r].x, tab.re[r].y)) {
+      addLevel(set, tab.jumps.recordLevel[r]);
+    }
+  }
+}
+
+// The corner rows whose least row value is level j's.
+void exactRowsOf(const Tables& tab, std::int16_t j, std::uint64_t* rows) {
+  for (int w = 0; w < maxWords; ++w) rows[w] = tab.rowsOf[j][w] & (j < tab.q ? ~tab.rowsOf[j + 1][w] : ~std::uint64_t{0});
+}
+
+// Adds the corners of level j's own that cover column (axis 1) or row (axis
+// 2) p: those on the corner lines lowOf(p)..p whose least value is j's, across
+// every corner line tall enough.
+void coveringLine(const Tables& tab, int axis, std::int32_t p, Corners& c) {
+  const std::int16_t j = axis == 1 ? tab.levelOfCol[p] : tab.levelOfRow[p];
+  const std::int32_t last = tab.n - tab.l;
+  std::uint64_t along[maxWords];
+  if (axis == 1) {
+    for (int w = 0; w < maxWords; ++w) along[w] = tab.exactColumnsOf[j][w];
+  } else {
+    exactRowsOf(tab, j, along);
+  }
+  std::uint64_t range[maxWords];
+  bits::rangeOf(board::lowOf(p, tab.l), p < last ? p : last, range);
+  for (int w = 0; w < maxWords; ++w) along[w] &= range[w];
+  if (axis == 1) {
+    addProduct(tab, c, along, tab.rowsOf[j]);
+  } else {
+    addProduct(tab, c, tab.columnsOf[j], along);
+  }
+}
+
+// For an aligned corner at (col, row): the levels of blocks above it needs,
+// or, when it needs none, an empty set. Returns whether it needs none.
+bool witnessNeeds(const Tables& tab, std::int16_t self, std::int16_t col, std::int16_t row, std::uint64_t* set) {
+  for (int w = 0; w < levelWords; ++w) set[w] = 0;
+  if (self >= 0) addLevel(set, tab.jumps.recordLevel[self]);
+  std::int32_t inRow = self >= 0, inCol = self >= 0;
+  for (std::int16_t p = 0; p < tab.placed; ++p) {
+    const st corner = tab.el[tab.comb[p]];
+    inRow += corner.numy == row;
+    inCol += corner.numx == col;
+  }
+  // The blocks above are in re from the tallest level on: the first one
+  // found rests on the tallest level there is.
+  for (std::int16_t r = 0; r < tab.blockNum && (inRow < 2 || inCol < 2); ++r) {
+    if (r == self) continue;
+    if (inRow < 2 && tab.re[r].y == row) {
+      addLevel(set, tab.jumps.recordLevel[r]);
+      ++inRow;
+    }
+    if (inCol < 2 && tab.re[r].x == col) {
+      addLevel(set, tab.jumps.recordLevel[r]);
+      ++inCol;
+    }
+  }
+  return deepestOf(set) < 0;
+}
+
+void join(std::uint64_t* into, const std::uint64_t* set) {
+  for (int w = 0; w < levelWords; ++w) into[w] |= set[w];
+}
+
+}  // namespace
+
+void levelEntered(Tables& tab, std::int16_t k) {
+  for (int w = 0; w < levelWords; ++w) tab.jumps.restsOn[k][w] = 0;
+}
+
+void accepted(Tables& tab, std::int16_t k) {
+  for (std::int16_t r = static_cast<std::int16_t>(tab.blockNum - tab.i); r < tab.blockNum; ++r) tab.jumps.recordLevel[r] = k;
+}
+
+void alignedCorner(Tables& tab, std::int16_t k) {
+  // Of the aligned corners, the one whose deepest level above is highest.
+  Levels best = {};
+  std::int32_t bestDeepest = -2;
+  Levels needs;
+  auto aligned = [&tab](std::int16_t col, std::int16_t row) {
+    return tab.dx[col] > 1 && tab.dy[row] > 1 && tab.cornersInRow[row] > 1 && tab.cornersInCol[col] > 1;
+  };
+  auto consider = [&](std::int16_t self, st corner) {
+    if (!aligned(corner.numx, corner.numy)) return false;
+    if (witnessNeeds(tab, self, corner.numx, corner.numy, needs)) return true;
+    const std::int32_t deepest = deepestOf(needs);
+    if (deepest > bestDeepest) {
+      bestDeepest = deepest;
+      for (int w = 0; w < levelWords; ++w) best[w] = needs[w];
+    }
+    return false;
+  };
+  for (std::int16_t p = 0; p < tab.placed; ++p) {
+    if (consider(-1, tab.el[tab.comb[p]])) return;
+  }
+  for (std::int16_t r = 0; r < tab.blockNum; ++r) {
+    if (consider(r, st{tab.re[r].x, tab.re[r].y})) return;
+  }
+  join(tab.jumps.restsOn[k], best);
+}
+
+void lowerLevelBlocked(Tables& tab, std::int16_t k, lookahead::Blame blame, std::int32_t at) {
+  Corners& c = tab.jumps.corners;
+  emptyCorners(tab, c);
+  if (blame == lookahead::Blame::column) {
+    coveringLine(tab, 1, at, c);
+  } else if (blame == lookahead::Blame::row) {
+    coveringLine(tab, 2, at, c);
+  } else if (blame == lookahead::Blame::short_) {
+    // Every corner of the level's own: its least column value, or its
+    // least row value, is the level's.
+    const std::int16_t j = static_cast<std::int16_t>(at);
+    std::uint64_t exactRows[maxWords];
+    exactRowsOf(tab, j, exactRows);
+    addProduct(tab, c, tab.exactColumnsOf[j], tab.rowsOf[j]);
+    addProduct(tab, c, tab.columnsOf[j], exactRows);
+  }
+  blocksMeeting(tab, c, true, tab.jumps.restsOn[k]);
+}
+
+void lowerLevelsCrowded(Tables& tab, std::int16_t k) {
+  Corners& c = tab.jumps.corners;
+  emptyCorners(tab, c);
+  std::uint64_t columns[maxWords] = {}, rows[maxWords] = {};
+  stacking::linesBlamed(tab, columns, rows);
+  for (int axis = 1; axis <= 2; ++axis) {
+    const std::uint64_t* lines = axis == 1 ? columns : rows;
+    for (int w = 0; w < maxWords; ++w) {
+      std::uint64_t bits = lines[w];
+      while (bits != 0) {
+        const std::int32_t p = w * 64 + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        coveringLine(tab, axis, p, c);
+      }
+    }
+  }
+  blocksMeeting(tab, c, true, tab.jumps.restsOn[k]);
+}
+
+void restsOnAllAbove(Tables& tab, std::int16_t k) {
+  for (std::int16_t m = static_cast<std::int16_t>(k + 1); m <= tab.q; ++m) addLevel(tab.jumps.restsOn[k], m);
+}
+
+std::int16_t failed(Tables& tab, std::int16_t k) {
+  std::uint64_t* set = tab.jumps.restsOn[k];
+  // The blocks that meet a corner k could list: the rows worth listing by
+  // the columns worth listing in each.
+  std::uint64_t rows[maxWords];
+  cuts::rowsWorthListing(tab, k, rows);
+  std::uint64_t rowsAll[maxWords] = {}, rowsExact[maxWords] = {};
+  for (int w = 0; w < maxWords; ++w) {
+    std::uint64_t bits = rows[w];
+    while (bits != 0) {
+      const std::int32_t b = w * 64 + __builtin_ctzll(bits);
+      bits &= bits - 1;
+      bits::setBit(cuts::columnsWorthListing(tab, k, b) == tab.columnsOf[k] ? rowsAll : rowsExact, b);
+    }
+  }
+  Corners& c = tab.jumps.corners;
+  emptyCorners(tab, c);
+  addProduct(tab, c, tab.columnsOf[k], rowsAll);
+  addProduct(tab, c, tab.exactColumnsOf[k], rowsExact);
+  blocksMeeting(tab, c, false, set);
+  const std::int32_t back = deepestOf(set);
+  if (back < 0) return static_cast<std::int16_t>(tab.q + 1);
+  std::uint64_t* into = tab.jumps.restsOn[back];
+  for (int w = 0; w < levelWords; ++w) into[w] |= set[w];
+  into[back / 64] &= ~(std::uint64_t{1} << (back % 64));
+  return static_cast<std::int16_t>(back);
+}
+
+}  // namespace blockcomb::jumps

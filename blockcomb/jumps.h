@@ -1,0 +1,31 @@
+#pragma once
+// A level that runs out goes back to the deepest level its failure rests on
+// (jumps.cpp).
+
+#include <cstdint>
+
+#include "blockcomb/lookahead.h"
+#include "blockcomb/tables.h"
+
+namespace blockcomb::jumps {
+
+// Level k is entered afresh: its failures rest on nothing yet.
+void levelEntered(Tables& tab, std::int16_t k);
+// Level k's combination was accepted: its records are the last i of re.
+void accepted(Tables& tab, std::int16_t k);
+
+// What a rejection of level k's complete combination rests on, besides the
+// combination itself: an aligned corner; a lower level left without a chance
+// (blame and at as lookahead gives them); lower levels crowded (stacking.cpp
+// says where).
+void alignedCorner(Tables& tab, std::int16_t k);
+void lowerLevelBlocked(Tables& tab, std::int16_t k, lookahead::Blame blame, std::int32_t at);
+void lowerLevelsCrowded(Tables& tab, std::int16_t k);
+// Something was passed over at level k that may rest on every level above.
+void restsOnAllAbove(Tables& tab, std::int16_t k);
+
+// Level k ran out: the deepest level above it that its failure rests on,
+// which takes over what the failure rests on; above q when it rests on none.
+std::int16_t failed(Tables& tab, std::int16_t k);
+
+}  // namespace blockcomb::jumps
