@@ -135,6 +135,7 @@ struct SearchState {
   std::int32_t knownDepth{};            // path depths 1..knownDepth lie on the test's witness
   std::int64_t chosenAt[tableSize]{};   // steps when the path's corner of depth d was chosen
   std::int64_t askAt[tableSize]{};      // steps below it after which the complete test is asked about it
+  bool verifiedAsked{};                 // the verification bound has been asked
 };
 
 std::int32_t listAxis(const std::int32_t* profile, std::int32_t k, std::int32_t h, Range range,
@@ -312,6 +313,89 @@ lib::Completion askBelow(const Field& field, SearchState& state, std::int32_t u,
   return below;
 }
 
+// The verification bound. The search's answer stands only when the first
+// complete placement then passes the check against both profiles; one that
+// fails it answers NO, as does a search that finds no complete placement at
+// all. The check fails a placement with a block that stands above a profile
+// somewhere along its K positions, or with a position of height v > 0 that
+// no block of height v covers; with one level of height v, that level's
+// block must cover every position of height v. So a corner that breaks one
+// of these (on one axis alone: the columns of its x, the rows of its y) is
+// in no placement that passes the check. When some level has no candidate
+// that could pass on one of its axes, or a pre-placed block breaks them,
+// no placement passes, and the answer is NO whichever placement the search
+// would find first: the search may stop at once, saying none. The bytes
+// are those of NO either way.
+
+// One axis: for every corner c the lowest value of positions c..c+K-1, and
+// for every height the first and last position showing it (first > last
+// when none does).
+struct AxisHeights {
+  std::int32_t windowLow[maxFieldSize]{};
+  std::int32_t first[maxHeight + 1]{};
+  std::int32_t last[maxHeight + 1]{};
+};
+
+void readAxis(const Field& field, const std::int32_t* profile, AxisHeights& axis) {
+  const std::int32_t n = field.n;
+  const std::int32_t k = field.k;
+  for (std::int32_t h = 0; h <= maxHeight; ++h) {
+    axis.first[h] = n;
+    axis.last[h] = -1;
+  }
+  for (std::int32_t p = 0; p < n; ++p) {
+    const std::int32_t v = profile[p];
+    axis.first[v] = std::min(axis.first[v], p);
+    axis.last[v] = p;
+  }
+  for (std::int32_t c = 0; c + k <= n; ++c) {
+    std::int32_t low = profile[c];
+    for (std::int32_t q = c + 1; q < c + k; ++q) low = std::min(low, profile[q]);
+    axis.windowLow[c] = low;
+  }
+}
+
+// Whether a block of height h at corner c could pass the check on that
+// axis; alone: h is the height of one level only.
+bool couldPass(const AxisHeights& axis, std::int32_t k, std::int32_t h, bool alone, std::int32_t c) {
+  return axis.windowLow[c] >= h && (!alone || (c <= axis.first[h] && c + k - 1 >= axis.last[h]));
+}
+
+bool somePlacementCouldPass(const Field& field, const SearchState& state) {
+  static constinit AxisHeights xAxis;
+  static constinit AxisHeights yAxis;
+  readAxis(field, field.xProfile, xAxis);
+  readAxis(field, field.yProfile, yAxis);
+  const std::int32_t k = field.k;
+  // Heights are unique in the level table, which is sorted; each level is
+  // still compared with its neighbours, so that nothing rests on that.
+  const auto alone = [&](std::int32_t slot) {
+    const std::int32_t h = field.levelTable[slot].h;
+    return field.levelTable[slot - 1].h != h && (slot == field.levelCount || field.levelTable[slot + 1].h != h);
+  };
+  for (std::int32_t slot = 1; slot <= field.levelCount; ++slot) {
+    const LevelInfo& level = field.levelTable[slot];
+    if (level.xSpan == k && level.ySpan == k &&
+        (!couldPass(xAxis, k, level.h, alone(slot), level.x) || !couldPass(yAxis, k, level.h, alone(slot), level.y))) {
+      return false;
+    }
+  }
+  for (std::int32_t d = 1; d <= state.depthCount; ++d) {
+    const std::int32_t slot = state.slotAt[d];
+    const std::int32_t h = field.levelTable[slot].h;
+    const bool one = alone(slot);
+    const CandidateList& list = state.lists[d];
+    const auto anyPasses = [&](const AxisHeights& axis, const std::int32_t* corners, std::int32_t count) {
+      for (std::int32_t i = 0; i < count; ++i) {
+        if (couldPass(axis, k, h, one, corners[i])) return true;
+      }
+      return false;
+    };
+    if (!anyPasses(xAxis, list.xs, list.xCount) || !anyPasses(yAxis, list.ys, list.yCount)) return false;
+  }
+  return true;
+}
+
 // The depth to go back to for reasons, the rest merged into its conflict set
 // (0: no complete placement at all).
 std::int32_t jumpFor(SearchState& state, DepthSet reasons) {
@@ -339,6 +423,11 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
   const lib::CutSettings& settings = state.settings;
   const std::int64_t entrySteps = state.steps;
   bool askChildren = (settings.switches & lib::cutOracle) != 0;  // until a question runs out
+
+  if (!state.verifiedAsked && state.failures >= settings.boundsAfter && (settings.switches & lib::cutVerified) != 0) {
+    state.verifiedAsked = true;
+    if (!somePlacementCouldPass(field, state)) return 0;  // NO, whatever the search finds
+  }
 
   if (state.failures >= settings.boundsAfter &&
       (settings.switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory | lib::cutParts)) != 0) {
@@ -550,6 +639,7 @@ bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& setti
   state.settings = settings;
   state.cutsReady = false;
   state.knownDepth = 0;
+  state.verifiedAsked = false;
   for (std::int32_t slot = j; slot >= 1; --slot) {
     const LevelInfo& level = field.levelTable[slot];
     if (level.xSpan == k && level.ySpan == k) continue;  // pre-placed

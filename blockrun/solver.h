@@ -117,6 +117,9 @@ bool searchLevels(Field& field, std::int32_t j);
 // memory of failed sub-placements and the strip and box bounds at every
 // node, and below a node that has run long the complete test about each
 // further child; each passes over only what holds no complete placement.
+// And it says no at once when no placement at all could pass the check
+// against the profiles (verifyPlacement), which would answer NO whatever it
+// found.
 // settings chooses which and when; the program's own are programCuts: the
 // bounds once 64 candidates have failed; the complete test about each child
 // of a node that has tried 3000 (1000 candidates a question), and about the

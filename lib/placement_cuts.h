@@ -49,8 +49,11 @@ enum CutSwitch : unsigned {
   cutBoxes = 1u << 2,   // a band of rows (columns) holds too few blocks at all
   cutMemory = 1u << 3,  // a sub-placement under which the levels below failed before
   cutParts = 1u << 4,   // candidates meeting another level's compulsory part, out of the bounds' lists
+  // blockrun's own: a level none of whose candidates could pass its final
+  // check of the placement against the profiles (blockset has no such check)
+  cutVerified = 1u << 5,
 };
-inline constexpr unsigned allCuts = cutStrips | cutOracle | cutBoxes | cutMemory | cutParts;
+inline constexpr unsigned allCuts = cutStrips | cutOracle | cutBoxes | cutMemory | cutParts | cutVerified;
 
 // The memory of failed sub-placements: for every depth t, the last
 // memorySlots failures whose deepest reason is t, each with at most

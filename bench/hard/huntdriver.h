@@ -4,6 +4,11 @@
 // task in its own process and reports the work its search did (a step count
 // that does not depend on the machine) and the time it took.
 //
+//   HUNT [--give-up S] MODE ...
+//       a task whose solve runs S seconds (10 by default, 0: never) is
+//       printed and, when DIR is given, written there as
+//       <program>-gaveup.in; the hunt then ends with status 2
+//
 //   HUNT families TASKS [SEED [LIMIT_MS [DIR]]]
 //       TASKS tasks, the families of tests/support/hardtasks.h in turn
 //   HUNT files [LIMIT_MS [DIR]] FILE...
@@ -20,7 +25,12 @@
 // Prints per family the tasks run, the slowest time and the most steps, and
 // the ten slowest tasks (timed again, best of five). Every task over
 // LIMIT_MS (10 by default) is counted and, when DIR is given, written there
-// as BLOCK.IN text. Exit status 1 when some task was over the limit.
+// as BLOCK.IN text. Exit status 1 when some task was over the limit, 2 when
+// one gave up the hunt.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +58,27 @@ struct Run {
 
 using Solver = std::function<Run(const testsupport::Task&)>;
 
+// The give-up alarm: the text of the task being solved and the file to keep
+// it in, made before the solve, so that the handler only writes.
+inline char giveUpText[16384];
+inline std::size_t giveUpLength = 0;
+inline char giveUpFile[4096];
+inline unsigned giveUpSeconds = 10;
+
+inline void gaveUp(int) {
+  const char text[] = "GAVE UP on the task below\n";
+  (void)!write(1, text, sizeof text - 1);
+  (void)!write(1, giveUpText, giveUpLength);
+  if (giveUpFile[0] != 0) {
+    const int fd = open(giveUpFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      (void)!write(fd, giveUpText, giveUpLength);
+      close(fd);
+    }
+  }
+  _exit(2);
+}
+
 struct Found {
   double ms = 0;
   std::uint64_t steps = 0;
@@ -61,7 +92,16 @@ class Hunt {
       : program_(std::move(program)), solve_(std::move(solve)), limitMs_(limitMs), dir_(std::move(dir)) {}
 
   Run run(const std::string& family, const testsupport::Task& task) {
+    const std::string text = testsupport::taskText(task);
+    giveUpLength = std::min(text.size(), sizeof giveUpText);
+    std::copy_n(text.begin(), giveUpLength, giveUpText);
+    const std::string file = dir_.empty() ? std::string() : dir_ + "/" + program_ + "-gaveup.in";
+    const std::size_t fileLength = std::min(file.size(), sizeof giveUpFile - 1);
+    std::copy_n(file.begin(), fileLength, giveUpFile);
+    giveUpFile[fileLength] = 0;
+    alarm(giveUpSeconds);
     const Run r = solve_(task);
+    alarm(0);
     Stats& s = stats_[family];
     ++s.tasks;
     s.maxMs = std::max(s.maxMs, r.ms);
@@ -138,16 +178,23 @@ inline std::vector<testsupport::Task> nearMisses(const testsupport::Task& task) 
 
 inline int usage(const char* argv0) {
   std::fprintf(stderr,
-               "usage: %s families TASKS [SEED [LIMIT_MS [DIR]]]\n"
-               "       %s files [LIMIT_MS [DIR]] FILE...\n"
+               "usage: %s [--give-up S] families TASKS [SEED [LIMIT_MS [DIR]]]\n"
+               "       %s [--give-up S] files [LIMIT_MS [DIR]] FILE...\n"
                "       %s write TASKS SEED DIR\n"
-               "       %s climb SECONDS [SEED [LIMIT_MS [DIR]]]\n",
+               "       %s [--give-up S] climb SECONDS [SEED [LIMIT_MS [DIR]]]\n",
                argv0, argv0, argv0, argv0);
   return 2;
 }
 
 // The whole hunt program; minN is the least N the program accepts.
 inline int huntMain(int argc, char** argv, const std::string& program, int minN, const Solver& solve) {
+  if (argc >= 3 && std::string(argv[1]) == "--give-up") {
+    giveUpSeconds = static_cast<unsigned>(std::atoi(argv[2]));
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
+  signal(SIGALRM, gaveUp);
   if (argc < 2) return usage(argv[0]);
   const std::string mode = argv[1];
   const testsupport::HardSizes sizes{minN, 100};

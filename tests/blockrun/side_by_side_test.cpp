@@ -147,8 +147,41 @@ Profiles huntTask(std::mt19937& rng, int maxN) {
   return fromTask(task);
 }
 
+// An arrangement's profiles with one to three runs cut short by a position
+// at an end (lowered to its lower neighbour), as the climbed tasks have
+// them: a level then stands where its block reaches past its run, above
+// the profile, so the search often finds a placement that the check
+// against the profiles fails, or none; the verification bound answers NO
+// before it looks.
+Profiles shortened(std::mt19937& rng, int n, int k, int blocks) {
+  Profiles p = arrangement(rng, n, k, blocks, true);
+  for (int cuts = uniform(rng, 1, 3); cuts > 0; --cuts) {
+    std::vector<std::int32_t>& values = uniform(rng, 0, 1) == 0 ? p.x : p.y;
+    for (int tries = 0; tries < 20; ++tries) {
+      const int i = uniform(rng, 0, n - 1);
+      const std::int32_t before = i > 0 ? values[static_cast<std::size_t>(i - 1)] : 0;
+      const std::int32_t after = i + 1 < n ? values[static_cast<std::size_t>(i + 1)] : 0;
+      std::int32_t& v = values[static_cast<std::size_t>(i)];
+      if (after < v && (before == v || uniform(rng, 0, 1) == 0)) {
+        v = after;
+        break;
+      }
+      if (before < v && after == v) {
+        v = before;
+        break;
+      }
+    }
+  }
+  return p;
+}
+
 // One random task of the given family.
 Profiles randomTask(std::mt19937& rng, int family, int maxN) {
+  if (family == 9) {
+    const int n = uniform(rng, 1, maxN);
+    const int k = uniform(rng, 1, std::min(10, n));
+    return shortened(rng, n, k, uniform(rng, 1, std::min(100, (n / k) * (n / k) + 4)));
+  }
   if (family >= 7) return huntTask(rng, maxN);
   const int n = uniform(rng, 1, maxN);
   const int k = uniform(rng, 1, std::min(10, n));
@@ -171,7 +204,7 @@ Profiles randomTask(std::mt19937& rng, int family, int maxN) {
   }
 }
 
-constexpr int familyCount = 9;  // the last two from the hunts' families
+constexpr int familyCount = 10;  // 7 and 8 from the hunts' families
 
 struct Tally {
   int compared = 0;
@@ -204,6 +237,15 @@ std::string solveWithJumps(const Profiles& p, const lib::CutSettings& settings) 
   return blockrunliteral::answerBytes(*field, blockrun::verifyPlacement(*field));
 }
 
+// The shared cut cases, and blockrun's own verification bound alone.
+std::vector<testsupport::CutCase> blockrunCutCases() {
+  std::vector<testsupport::CutCase> cases(std::begin(testsupport::cutCases), std::end(testsupport::cutCases));
+  cases.push_back({"verification bound", {lib::cutVerified, 0, 0, 1000, 0, 1}});
+  return cases;
+}
+
+const std::vector<testsupport::CutCase> cutCases = blockrunCutCases();
+
 void expectSameBytes(const Profiles& p, std::int64_t trials, Tally& tally, const std::string& label,
                      bool everyCut) {
   const auto literal = blockrunliteral::solve(p.n, p.k, p.x, p.y, trials);
@@ -215,14 +257,14 @@ void expectSameBytes(const Profiles& p, std::int64_t trials, Tally& tally, const
   ASSERT_EQ(solvePruned(p), *literal) << label << ": " << describe(p);
   ASSERT_EQ(solveWithJumps(p, blockrun::programCuts), *literal) << label << ", jumps alone: " << describe(p);
   if (!everyCut) return;
-  for (const testsupport::CutCase& cut : testsupport::cutCases) {
+  for (const testsupport::CutCase& cut : cutCases) {
     ASSERT_EQ(solveWithJumps(p, cut.settings), *literal) << label << ", jumps alone, cuts " << cut.name << ": "
                                                          << describe(p);
   }
 }
 
 // Runs count tasks of every family from seed; most must be compared. With
-// everyCut, every task also goes through each of testsupport::cutCases.
+// everyCut, every task also goes through each of cutCases.
 void compareMany(unsigned seed, int count, int maxN, std::int64_t trials, bool everyCut = false) {
   std::mt19937 rng(seed);
   Tally tally;
@@ -243,7 +285,7 @@ TEST(BlockrunSideBySide, CounterexampleOfTheSimplerJumpKeepsItsAnswer) {
   const std::string expected = "6\r\n0 6 2\r\n0 0 9\r\n6 1 10\r\n0 3 17\r\n4 5 22\r\n3 1 28\r\n";
   EXPECT_EQ(blockrunliteral::solve(p.n, p.k, p.x, p.y, 1'000'000), expected);
   EXPECT_EQ(solvePruned(p), expected);
-  for (const testsupport::CutCase& cut : testsupport::cutCases) {
+  for (const testsupport::CutCase& cut : cutCases) {
     EXPECT_EQ(solveWithJumps(p, cut.settings), expected) << cut.name;
   }
 }
@@ -262,7 +304,7 @@ TEST(BlockrunSideBySide, ALevelLeftWithNoCandidateByTheCompulsoryParts) {
   ASSERT_TRUE(literal.has_value());
   EXPECT_EQ(*literal, "NO\r\n");
   EXPECT_EQ(solvePruned(p), *literal);
-  for (const testsupport::CutCase& cut : testsupport::cutCases) {
+  for (const testsupport::CutCase& cut : cutCases) {
     EXPECT_EQ(solveWithJumps(p, cut.settings), *literal) << cut.name;
   }
 }
