@@ -16,7 +16,8 @@
 // blocks since entering it, with an allowance of steps in proportion to
 // those blocks; a node found to have a way through is not asked again while
 // it stays open, and one whose question ran out of steps is asked again,
-// with a larger allowance, when the blocks tried below it have doubled. So
+// with a larger allowance, when the blocks tried below it have doubled (the
+// tallest level, whose learned sets are kept) or grown fourfold. So
 // easy tasks ask nothing, and the questions cost at most a share of the
 // search they cut.
 

@@ -36,8 +36,8 @@ TEST(BlockcombMemory, EndsAbnormallyBeforeTouchingAFile) {
     const unsigned long middle = low + (high - low) / 2;
     (solves(runWithLimit(cwd, middle)) ? high : low) = middle;
   }
-  // The tables take about 600 KiB: 256 KiB less is enough to load the
-  // program but not to hold them.
+  // The tables take about 5.4 MB, far more than the 256 KiB taken off the
+  // least limit that solves: enough to load the program but not to hold them.
   const testsupport::RunResult result = runWithLimit(cwd, high - (256ul << 10));
   EXPECT_EQ(result.exitStatus, 3);
   EXPECT_EQ(result.err, "Abnormal program termination\r\n");
