@@ -542,30 +542,25 @@ bool place(Tables& tab, st corner, std::int16_t level, std::int16_t by) {
   if (level == bw.k) ++bw.atK;
   take(tab, corner, true);
   bool orphaned = false;  // a block of the level left covering nothing alone
-  for (std::int32_t col = corner.numx; col < corner.numx + tab.l; ++col) {
-    if (tab.levelOfCol[col] != level) continue;
-    if (bw.covX[col]++ == 0) {
-      bw.firstX[col] = static_cast<std::int16_t>(t);
-      ++bw.pickAlone[t];
-      --bw.open[level];
-      --bw.openTotal;
-      close(bw, bw.elementOfColumn[col]);
-    } else if (bw.covX[col] == 2 && --bw.pickAlone[bw.firstX[col]] == 0) {
-      orphaned = true;
+  // Line p of the level on one axis: its cover count, the pick that first
+  // covered it, its element.
+  const auto cover = [&](const std::int16_t* levelOf, auto* covered, std::int16_t* first, const auto* elementOf,
+                         std::int32_t from) {
+    for (std::int32_t p = from; p < from + tab.l; ++p) {
+      if (levelOf[p] != level) continue;
+      if (covered[p]++ == 0) {
+        first[p] = static_cast<std::int16_t>(t);
+        ++bw.pickAlone[t];
+        --bw.open[level];
+        --bw.openTotal;
+        close(bw, elementOf[p]);
+      } else if (covered[p] == 2 && --bw.pickAlone[first[p]] == 0) {
+        orphaned = true;
+      }
     }
-  }
-  for (std::int32_t row = corner.numy; row < corner.numy + tab.l; ++row) {
-    if (tab.levelOfRow[row] != level) continue;
-    if (bw.covY[row]++ == 0) {
-      bw.firstY[row] = static_cast<std::int16_t>(t);
-      ++bw.pickAlone[t];
-      --bw.open[level];
-      --bw.openTotal;
-      close(bw, bw.elementOfRow[row]);
-    } else if (bw.covY[row] == 2 && --bw.pickAlone[bw.firstY[row]] == 0) {
-      orphaned = true;
-    }
-  }
+  };
+  cover(tab.levelOfCol, bw.covX, bw.firstX, bw.elementOfColumn, corner.numx);
+  cover(tab.levelOfRow, bw.covY, bw.firstY, bw.elementOfRow, corner.numy);
   if (orphaned || bw.pickAlone[t] == 0) {
     decisionsOf(bw, level, bw.failure);
     if (level == bw.k) restOn(bw.failure, bw.node);  // the node's own blocks
