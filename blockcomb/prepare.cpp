@@ -29,9 +29,69 @@ bool readTask(files::InFile& in, Tables& tab) {
 
 namespace {
 
-// Index in d[0..q] of a value that d holds.
-std::int16_t levelIndex(const Tables& tab, std::int16_t value) {
-  return static_cast<std::int16_t>(std::lower_bound(tab.d, tab.d + tab.q + 1, value) - tab.d);
+// The level list and the level of every column and row at once. The 2n
+// profile values are sorted by a radix sort on their 16 bits (its second
+// pass only when some value has high bits that differ from the others'),
+// which is stable: the values of one level come in order of their columns,
+// then of their rows. Numbering the values as they change gives d[0..q] (each
+// value once, ascending: the list that searching and bubble sorting would
+// give), each column's and row's level, the counts per level and the columns
+// and rows of each level, ascending.
+void listLevels(Tables& tab) {
+  const std::int32_t n = tab.n;
+  const std::int32_t values = 2 * n;
+  // Entry e < n is column e, entry n + r row r; its key the value's 16 bits
+  // with the sign bit flipped, so that unsigned order is signed order.
+  std::uint16_t key[2 * maxN];
+  std::uint16_t highOr = 0;
+  std::uint16_t highAnd = 0xFFFF;
+  for (std::int32_t e = 0; e < values; ++e) {
+    const std::int16_t value = e < n ? tab.x[e] : tab.y[e - n];
+    key[e] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) ^ 0x8000u);
+    highOr = static_cast<std::uint16_t>(highOr | key[e]);
+    highAnd = static_cast<std::uint16_t>(highAnd & key[e]);
+  }
+  std::int16_t entry[2 * maxN], byLow[2 * maxN], sorted[2 * maxN];
+  // One counting pass: the entries in order of the byte of their key at shift.
+  auto pass = [&](const std::int16_t* from, std::int16_t* to, int shift) {
+    std::int16_t start[257] = {};
+    for (std::int32_t t = 0; t < values; ++t) ++start[((key[from[t]] >> shift) & 0xFF) + 1];
+    for (int b = 0; b < 256; ++b) start[b + 1] = static_cast<std::int16_t>(start[b + 1] + start[b]);
+    for (std::int32_t t = 0; t < values; ++t) to[start[(key[from[t]] >> shift) & 0xFF]++] = from[t];
+  };
+  for (std::int32_t e = 0; e < values; ++e) entry[e] = static_cast<std::int16_t>(e);
+  if (((highOr ^ highAnd) >> 8) == 0) {
+    pass(entry, sorted, 0);
+  } else {
+    pass(entry, byLow, 0);
+    pass(byLow, sorted, 8);
+  }
+
+  std::int16_t q = -1;
+  std::int16_t columns = 0;
+  std::int16_t rows = 0;
+  for (std::int32_t t = 0; t < values; ++t) {
+    const std::int16_t e = sorted[t];
+    if (q < 0 || key[e] != key[sorted[t - 1]]) {
+      ++q;
+      tab.d[q] = static_cast<std::int16_t>(key[e] ^ 0x8000u);
+      tab.dnumx[q] = tab.dnumy[q] = 0;
+      tab.columnsFrom[q] = columns;
+      tab.rowsFrom[q] = rows;
+    }
+    if (e < n) {
+      tab.levelOfCol[e] = q;
+      ++tab.dnumx[q];
+      tab.columnOfLevel[columns++] = e;
+    } else {
+      tab.levelOfRow[e - n] = q;
+      ++tab.dnumy[q];
+      tab.rowOfLevel[rows++] = static_cast<std::int16_t>(e - n);
+    }
+  }
+  tab.q = q;
+  tab.columnsFrom[q + 1] = columns;
+  tab.rowsFrom[q + 1] = rows;
 }
 
 }  // namespace
@@ -40,38 +100,7 @@ void prepare(Tables& tab) {
   const std::int16_t n = tab.n;
   const std::int16_t K = tab.l;
 
-  // The level list: each value of both profiles once, ascending. Sorting a
-  // copy and dropping repeats gives the list that searching and bubble
-  // sorting would.
-  std::copy(tab.x, tab.x + n, tab.d);
-  std::copy(tab.y, tab.y + n, tab.d + n);
-  std::sort(tab.d, tab.d + 2 * n);
-  tab.q = static_cast<std::int16_t>(std::unique(tab.d, tab.d + 2 * n) - tab.d - 1);
-
-  for (std::int16_t k = 0; k <= tab.q; ++k) tab.dnumx[k] = tab.dnumy[k] = 0;
-  for (std::int16_t p = 0; p < n; ++p) {
-    tab.levelOfCol[p] = levelIndex(tab, tab.x[p]);
-    tab.levelOfRow[p] = levelIndex(tab, tab.y[p]);
-    ++tab.dnumx[tab.levelOfCol[p]];
-    ++tab.dnumy[tab.levelOfRow[p]];
-  }
-  // The columns and rows of each level, by counting.
-  tab.columnsFrom[0] = tab.rowsFrom[0] = 0;
-  for (std::int16_t k = 0; k <= tab.q; ++k) {
-    tab.columnsFrom[k + 1] = static_cast<std::int16_t>(tab.columnsFrom[k] + tab.dnumx[k]);
-    tab.rowsFrom[k + 1] = static_cast<std::int16_t>(tab.rowsFrom[k] + tab.dnumy[k]);
-  }
-  {
-    std::int16_t nextColumn[maxLevels], nextRow[maxLevels];
-    for (std::int16_t k = 0; k <= tab.q; ++k) {
-      nextColumn[k] = tab.columnsFrom[k];
-      nextRow[k] = tab.rowsFrom[k];
-    }
-    for (std::int16_t p = 0; p < n; ++p) {
-      tab.columnOfLevel[nextColumn[tab.levelOfCol[p]]++] = p;
-      tab.rowOfLevel[nextRow[tab.levelOfRow[p]]++] = p;
-    }
-  }
+  listLevels(tab);
 
   // From the tallest level down; sx and sy count the columns and rows whose
   // profile is at least the level. With n <= maxN every count, sx * sy

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "blockcomb/blockcomb.h"
@@ -64,6 +66,55 @@ TEST(BlockcombPrepare, CountsAndBoundsEveryLevel) {
       EXPECT_EQ(tab->dFromTo[k].to, b[3]) << c.what << " level " << tab->d[k];
     }
     EXPECT_EQ(level, c.bounds.size()) << c.what;
+  }
+}
+
+TEST(BlockcombPrepare, LevelsAreTheSortedDistinctValuesWhateverTheirBits) {
+  // Small values (one byte), values past 255 and negative ones (the tests
+  // may set any 16-bit value), few and many repeats: the list is the sorted
+  // distinct values, and each column's and row's level, the counts and the
+  // columns and rows of each level follow from it.
+  std::mt19937 rng(18);
+  const std::vector<std::pair<int, int>> ranges = {{0, 9}, {0, 255}, {0, 32767}, {250, 262}, {-32768, 32767}, {-3, 3}};
+  for (const auto& [lo, hi] : ranges) {
+    for (int round = 0; round < 40; ++round) {
+      const auto n = static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, 181)(rng));
+      std::uniform_int_distribution<int> value(lo, hi);
+      std::vector<std::int16_t> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+      for (auto& v : x) v = static_cast<std::int16_t>(value(rng));
+      for (auto& v : y) v = static_cast<std::int16_t>(value(rng));
+      auto tab = prepared(n, 3, x, y);
+      std::vector<std::int16_t> d(x);
+      d.insert(d.end(), y.begin(), y.end());
+      std::sort(d.begin(), d.end());
+      d.erase(std::unique(d.begin(), d.end()), d.end());
+      ASSERT_EQ(levels(*tab), d) << lo << ".." << hi << " round " << round;
+      std::vector<std::int16_t> columns, rows;
+      for (std::size_t k = 0; k < d.size(); ++k) {
+        std::int16_t cx = 0, cy = 0;
+        EXPECT_EQ(tab->columnsFrom[k], columns.size());
+        EXPECT_EQ(tab->rowsFrom[k], rows.size());
+        for (std::int16_t p = 0; p < n; ++p) {
+          const auto at = static_cast<std::size_t>(p);
+          if (x[at] == d[k]) {
+            ++cx;
+            columns.push_back(p);
+            EXPECT_EQ(tab->levelOfCol[p], k);
+          }
+          if (y[at] == d[k]) {
+            ++cy;
+            rows.push_back(p);
+            EXPECT_EQ(tab->levelOfRow[p], k);
+          }
+        }
+        EXPECT_EQ(tab->dnumx[k], cx);
+        EXPECT_EQ(tab->dnumy[k], cy);
+      }
+      EXPECT_EQ(tab->columnsFrom[d.size()], n);
+      EXPECT_EQ(tab->rowsFrom[d.size()], n);
+      EXPECT_EQ(std::vector<std::int16_t>(tab->columnOfLevel, tab->columnOfLevel + n), columns);
+      EXPECT_EQ(std::vector<std::int16_t>(tab->rowOfLevel, tab->rowOfLevel + n), rows);
+    }
   }
 }
 
