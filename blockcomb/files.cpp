@@ -50,7 +50,7 @@ void putInteger(OutFile& out, std::int16_t value) {
 
 // The next byte of the text-mode stream without consuming it; CRs are
 // dropped here, and a byte 26 or a failed read ends the stream for good.
-int peek(InFile& in) {
+int peekSlowly(InFile& in) {
   while (!in.ended) {
     if (in.next == in.filled) {
       ssize_t got = ::read(in.fd, in.buffer, bufferSize);
@@ -75,6 +75,15 @@ int peek(InFile& in) {
     return byte;
   }
   return endOfInput;
+}
+
+// The same, inline for a byte already in the buffer that is neither CR nor 26.
+inline int peek(InFile& in) {
+  if (in.next < in.filled) {
+    const unsigned char byte = in.buffer[in.next];
+    if (byte != cr && byte != endOfFileByte) return byte;
+  }
+  return peekSlowly(in);
 }
 
 void consume(InFile& in) { ++in.next; }
