@@ -2,8 +2,6 @@
 // fix which combination sizes the search tries, and the window bounds from
 // which each level lists its candidates.
 
-#include <algorithm>
-
 #include "blockcomb/blockcomb.h"
 #include "blockcomb/board.h"
 #include "blockcomb/cuts.h"
