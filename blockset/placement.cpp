@@ -176,17 +176,22 @@ struct Overlap {
   constexpr bool empty() const { return firstColumn == endColumn || firstRow == endRow; }
 };
 
-Overlap overlapOf(LevelCandidates& level, std::int16_t k, std::uint8_t x, std::uint8_t y) {
+// The tables of overlapOf, made when first needed: most levels of an easy
+// task never need them. Kept out of line so that the test before it, which
+// every lower level meets for every block placed, stays in the loop that
+// asks it.
+[[gnu::noinline]] void countLevel(LevelCandidates& level) {
+  countBelow(level.columns, level.columnCount, level.columnsBelow);
+  countBelow(level.rows, level.rowCount, level.rowsBelow);
+  level.counted = true;
+}
+
+inline Overlap overlapOf(LevelCandidates& level, std::int16_t k, std::uint8_t x, std::uint8_t y) {
   // Nothing when the block ends before the first candidate column or row or
   // starts K or more after the last (every level searched has one of each).
   if (x + k <= level.columns[0] || x >= level.columns[level.columnCount - 1] + k) return {0, 0, 0, 0};
   if (y + k <= level.rows[0] || y >= level.rows[level.rowCount - 1] + k) return {0, 0, 0, 0};
-  if (!level.counted) {
-    // Counted when first needed: most levels of an easy task never are.
-    countBelow(level.columns, level.columnCount, level.columnsBelow);
-    countBelow(level.rows, level.rowCount, level.rowsBelow);
-    level.counted = true;
-  }
+  if (!level.counted) countLevel(level);
   const auto low = [k](std::uint8_t c) { return c >= k - 1 ? c - (k - 1) : 0; };
   return {level.columnsBelow[low(x)], level.columnsBelow[x + k], level.rowsBelow[low(y)], level.rowsBelow[y + k]};
 }

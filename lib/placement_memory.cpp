@@ -42,8 +42,10 @@ bool rememberedFailure(const PlacementCuts& cuts, std::int32_t d, const CutCorne
   if (t < 1) return false;
   for (std::int32_t i = 0; i < cuts.failureCount[t]; ++i) {
     const RememberedFailure& f = cuts.failures[t][i];
+    // Deepest first: the deepest corners of the path change most often, so
+    // a failure that does not hold is mostly told at once.
     bool holds = true;
-    for (std::int32_t m = 0; m < f.count && holds; ++m) {
+    for (std::int32_t m = f.count - 1; m >= 0 && holds; --m) {
       const CutCorner c = path[f.depths[m]];
       holds = c.x == f.corners[m].x && c.y == f.corners[m].y;
     }
