@@ -18,9 +18,10 @@ namespace {
 bool on(const Tables& tab, Cut cut) { return (tab.cuts & cut) != 0; }
 
 // A record of one candidate bans it, which the prefix bounds must see.
-void recordFailure(Tables& tab, std::int16_t k, int axis, std::int32_t at, std::int16_t& keep) {
+void recordFailure(Tables& tab, std::int16_t k, int axis, std::int32_t at, std::int16_t& keep,
+                   const std::uint64_t* positions = nullptr) {
   bool banned = false;
-  const std::int16_t position = nogoods::record(tab, k, axis, at, banned);
+  const std::int16_t position = nogoods::record(tab, k, axis, at, banned, positions);
   if (banned && on(tab, cutPrefix)) prefix::prepareLevel(tab, k);
   if (position >= 0 && position < keep) keep = position;
 }
@@ -35,6 +36,7 @@ std::int32_t nodeFailed(Tables& tab, std::int32_t node) {
 }  // namespace
 
 void clear(Tables& tab) {
+  jumps::clear(tab);
   nogoods::clear(tab);
   questions::clear(tab);
 }
@@ -131,7 +133,10 @@ void levelEntered(Tables& tab, std::int16_t k) {
 }
 
 std::int32_t lowerLevelsFailed(Tables& tab, std::int16_t k, std::int16_t& keep) {
-  if (on(tab, cutNogoods)) recordFailure(tab, k, 0, 0, keep);
+  // After a jump here, only the blocks the failure rests on.
+  const bool blamed = tab.jumps.blamed;
+  tab.jumps.blamed = false;
+  if (on(tab, cutNogoods)) recordFailure(tab, k, 0, 0, keep, blamed ? tab.jumps.blame : nullptr);
   return on(tab, cutQuestions) ? nodeFailed(tab, questions::lowerLevelsFailed(tab, k)) : -1;
 }
 

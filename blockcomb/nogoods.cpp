@@ -12,6 +12,9 @@
 // When a lower level's column or row is what no candidate covers any more,
 // only the blocks of the combination that can take a corner covering it are
 // remembered: those alone leave it uncovered, whatever else the level holds.
+// Likewise, when a lower level ran out and its failure rests on some blocks
+// of the combination only (jumps.cpp), only those are remembered: with them
+// and the levels above standing, no choice of the rest succeeds.
 // Records go when the levels above them change.
 
 #include "blockcomb/nogoods.h"
@@ -51,7 +54,8 @@ void applyBans(Tables& tab, std::int16_t k) {
   }
 }
 
-std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool& banned) {
+std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool& banned,
+                    const std::uint64_t* positions) {
   Nogoods& ng = tab.nogoods;
   banned = false;
   if (ng.records >= maxCells || ng.itemCount + tab.i > maxCells) return -1;
@@ -61,7 +65,9 @@ std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool
   for (std::int16_t p = 0; p < tab.i; ++p) {
     const st corner = tab.el[tab.comb[p]];
     const std::int32_t position = axis == 1 ? corner.numx : corner.numy;
-    if (axis == 0 || (position >= at - 2 * K + 2 && position <= at + K - 1)) {
+    const bool kept = positions != nullptr ? (positions[p / 64] >> (p % 64) & 1) != 0
+                                           : axis == 0 || (position >= at - 2 * K + 2 && position <= at + K - 1);
+    if (kept) {
       ng.items[ng.itemCount++] = tab.comb[p];
       greatestAt = p;
     }

@@ -24,7 +24,10 @@ void applyBans(Tables& tab, std::int16_t k);
 // comb of the record's greatest element (-1 when there was no room): every
 // combination sharing comb[0..that] holds the record. Sets banned when the
 // record is a single candidate.
-std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool& banned);
+// With positions given (not null), only the blocks at the positions whose
+// bits are set are kept, whatever the axis.
+std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool& banned,
+                    const std::uint64_t* positions = nullptr);
 
 // Whether candidate index, added to the combination, completes a record of
 // level k (or is banned).

@@ -146,12 +146,21 @@ struct Stacking {
   bool failFill;
 };
 
-// jumps.cpp: per open level, the levels above it that the failures of its
-// combinations so far rest on, as a set of level indexes.
-inline constexpr int levelWords = (maxLevels + 63) / 64;
+// jumps.cpp: per open level, the blocks above it (records of re, which stay
+// where they are while it is open) that the failures of its combinations so
+// far rest on: a set of records 0..start - 1 at restsOn[base..], the sets of
+// the open levels one after another from the tallest down, so that a run
+// touches only the words its records need.
+inline constexpr int recordWords = (maxCells + 63) / 64;
 struct Jumps {
-  std::uint64_t restsOn[maxLevels][levelWords];
+  std::uint64_t restsOn[maxLevels * (recordWords + 1)];
+  std::int32_t base[maxLevels];        // per open level, where its set begins
+  std::int16_t start[maxLevels];       // per open level, the records above it
   std::int16_t recordLevel[maxCells];  // per record of re, its level
+  // After a level failed: the positions of the combination of the level
+  // gone back to whose blocks the failure rests on (blamed set).
+  std::uint64_t blame[recordWords];
+  bool blamed;
   // Scratch: a set of corners (bit a of row[b]), its rows fromB..toB.
   struct Corners {
     std::uint64_t row[maxN][maxWords];
