@@ -20,7 +20,8 @@ void applyBans(Tables& tab, std::int16_t k);
 
 // Records comb[0..i-1] of level k as failing below or, when a lower level's
 // column (row, by axis 1 and 2) `at` is what no candidate covers any more,
-// only its blocks that can take a corner covering it. Returns the position in
+// only its blocks that can take a corner covering it; when level `at` is
+// short of free corners of its own (axis 3), only its blocks that meet one. Returns the position in
 // comb of the record's greatest element (-1 when there was no room): every
 // combination sharing comb[0..that] holds the record. Sets banned when the
 // record is a single candidate.
