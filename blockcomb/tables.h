@@ -132,6 +132,13 @@ struct Stacking {
   // of one another, and the lines of this axis they must cover.
   std::int16_t pinned[2][maxN], pinnedLo[2][maxN], pinnedHi[2][maxN];
   std::int16_t pinnedCount[2];
+  // Per axis and line c of it, the pinned ones (their indexes t, rising)
+  // whose lines reach c: pinnedAt[axis][pinnedFrom[axis][c] ..
+  // pinnedFrom[axis][c + 1] - 1]. Each reaches K lines at most.
+  std::int32_t pinnedFrom[2][maxN + 1];
+  std::int16_t pinnedAt[2][maxCells];
+  // Per axis and line c of it, how many lines of the axis must cover it.
+  std::int32_t members[2][maxN + 1];
   // Scratch per level: its blocks counted, and where the last range ended.
   struct Level {
     std::int32_t blocks[2];
