@@ -93,6 +93,17 @@ void addProduct(const Tables& tab, Corners& c, const std::uint64_t* columns, con
   }
 }
 
+// Narrows c's rows fromB..toB past the empty ones at either end.
+void narrow(Corners& c) {
+  auto empty = [&c](std::int32_t b) {
+    std::uint64_t any = 0;
+    for (int w = 0; w < maxWords; ++w) any |= c.row[b][w];
+    return any == 0;
+  };
+  while (c.fromB <= c.toB && empty(c.fromB)) ++c.fromB;
+  while (c.toB >= c.fromB && empty(c.toB)) --c.toB;
+}
+
 // Takes from c the corners whose square meets the block at (x, y); whether
 // it took any.
 bool takes(const Tables& tab, Corners& c, std::int32_t x, std::int32_t y) {
@@ -113,6 +124,7 @@ bool takes(const Tables& tab, Corners& c, std::int32_t x, std::int32_t y) {
       took = true;
     }
   }
+  if (took) narrow(c);
   return took;
 }
 
@@ -122,14 +134,22 @@ bool takes(const Tables& tab, Corners& c, std::int32_t x, std::int32_t y) {
 // combination under way (withCombination), the corners its blocks meet need
 // none.
 void blocksMeeting(const Tables& tab, Corners& c, bool withCombination, std::uint64_t* set) {
-  if (c.fromB > c.toB) return;
-  if (withCombination) {
-    for (std::int16_t p = 0; p < tab.placed; ++p) takes(tab, c, tab.el[tab.comb[p]].numx, tab.el[tab.comb[p]].numy);
+  // The blocks that count (the records of re, and the combination when it
+  // counts) all stand on the board, so the corners free there meet none of
+  // them: they go first, and once nothing is left no block adds to the set.
+  for (std::int32_t b = c.fromB; b <= c.toB; ++b) {
+    for (int w = 0; w < maxWords; ++w) c.row[b][w] &= ~tab.board.freeRow[b][w];
   }
-  for (std::int16_t r = 0; r < tab.blockNum; ++r) {
+  narrow(c);
+  if (withCombination) {
+    for (std::int16_t p = 0; p < tab.placed && c.fromB <= c.toB; ++p) {
+      takes(tab, c, tab.el[tab.comb[p]].numx, tab.el[tab.comb[p]].numy);
+    }
+  }
+  for (std::int16_t r = 0; r < tab.blockNum && c.fromB <= c.toB; ++r) {
     if (hasRecord(set, r)) takes(tab, c, tab.re[r].x, tab.re[r].y);
   }
-  for (std::int16_t r = 0; r < tab.blockNum; ++r) {
+  for (std::int16_t r = 0; r < tab.blockNum && c.fromB <= c.toB; ++r) {
     if (!hasRecord(set, r) && takes(tab, c, tab.re[r].x, tab.re[r].y)) addRecord(set, r);
   }
 }
