@@ -3,6 +3,7 @@
 
 #include "blockcomb/cuts.h"
 
+#include "blockcomb/bits.h"
 #include "blockcomb/irredundant.h"
 #include "blockcomb/jumps.h"
 #include "blockcomb/lookahead.h"
@@ -18,11 +19,32 @@ namespace {
 bool on(const Tables& tab, Cut cut) { return (tab.cuts & cut) != 0; }
 
 // A record of one candidate bans it, which the prefix bounds must see.
-void recordFailure(Tables& tab, std::int16_t k, int axis, std::int32_t at, std::int16_t& keep) {
+void recordFailure(Tables& tab, std::int16_t k, int axis, std::int32_t at, std::int16_t& keep,
+                   const std::uint64_t* positions = nullptr) {
   bool banned = false;
-  const std::int16_t position = nogoods::record(tab, k, axis, at, banned);
+  const std::int16_t position = nogoods::record(tab, k, axis, at, banned, positions);
   if (banned && on(tab, cutPrefix)) prefix::prepareLevel(tab, k);
   if (position >= 0 && position < keep) keep = position;
+}
+
+// The positions of the combination whose blocks can take a corner covering
+// a line the stacking bound blamed: the others leave those corners as they
+// are, and the verdict rests on those alone.
+void stackingBlocks(Tables& tab, std::uint64_t* positions) {
+  std::uint64_t columns[maxWords] = {}, rows[maxWords] = {};
+  stacking::linesBlamed(tab, columns, rows);
+  const std::int32_t K = tab.l;
+  for (std::int32_t w = 0; w <= (tab.i - 1) / 64; ++w) positions[w] = 0;
+  for (std::int16_t p = 0; p < tab.i; ++p) {
+    const st corner = tab.el[tab.comb[p]];
+    const std::int32_t toCol = corner.numx + 2 * K - 2 < tab.n - 1 ? corner.numx + 2 * K - 2 : tab.n - 1;
+    const std::int32_t toRow = corner.numy + 2 * K - 2 < tab.n - 1 ? corner.numy + 2 * K - 2 : tab.n - 1;
+    const std::int32_t fromCol = corner.numx - K + 1 > 0 ? corner.numx - K + 1 : 0;
+    const std::int32_t fromRow = corner.numy - K + 1 > 0 ? corner.numy - K + 1 : 0;
+    if (bits::anyInRange(columns, fromCol, toCol) || bits::anyInRange(rows, fromRow, toRow)) {
+      positions[p / 64] |= std::uint64_t{1} << (p % 64);
+    }
+  }
 }
 
 // The questions passed over a node: what they rest on, every level above
@@ -35,6 +57,7 @@ std::int32_t nodeFailed(Tables& tab, std::int32_t node) {
 }  // namespace
 
 void clear(Tables& tab) {
+  jumps::clear(tab);
   nogoods::clear(tab);
   questions::clear(tab);
 }
@@ -102,7 +125,7 @@ bool acceptanceMayLead(Tables& tab, std::int16_t k, std::int16_t& keep) {
     if (blame != lookahead::Blame::none) {
       if (on(tab, cutJumps)) jumps::lowerLevelBlocked(tab, k, blame, at);
       if (on(tab, cutNogoods)) {
-        const int axis = blame == lookahead::Blame::column ? 1 : blame == lookahead::Blame::row ? 2 : 0;
+        const int axis = blame == lookahead::Blame::column ? 1 : blame == lookahead::Blame::row ? 2 : 3;
         recordFailure(tab, k, axis, at, keep);
       }
       return false;
@@ -110,7 +133,11 @@ bool acceptanceMayLead(Tables& tab, std::int16_t k, std::int16_t& keep) {
   }
   if (on(tab, cutStacking) && tab.tests >= tab.stackingFrom && stacking::lowerLevelsCrowded(tab, k)) {
     if (on(tab, cutJumps)) jumps::lowerLevelsCrowded(tab, k);
-    if (on(tab, cutNogoods)) recordFailure(tab, k, 0, 0, keep);
+    if (on(tab, cutNogoods)) {
+      std::uint64_t positions[recordWords];
+      stackingBlocks(tab, positions);
+      recordFailure(tab, k, 0, 0, keep, positions);
+    }
     return false;
   }
   return true;
@@ -131,7 +158,10 @@ void levelEntered(Tables& tab, std::int16_t k) {
 }
 
 std::int32_t lowerLevelsFailed(Tables& tab, std::int16_t k, std::int16_t& keep) {
-  if (on(tab, cutNogoods)) recordFailure(tab, k, 0, 0, keep);
+  // After a jump here, only the blocks the failure rests on.
+  const bool blamed = tab.jumps.blamed;
+  tab.jumps.blamed = false;
+  if (on(tab, cutNogoods)) recordFailure(tab, k, 0, 0, keep, blamed ? tab.jumps.blame : nullptr);
   return on(tab, cutQuestions) ? nodeFailed(tab, questions::lowerLevelsFailed(tab, k)) : -1;
 }
 

@@ -1,36 +1,47 @@
 // A level that runs out goes back to the deepest level its failure rests on,
-// passing over the levels between (conflict-directed backjumping).
+// passing over the levels between (conflict-directed backjumping), and names
+// the blocks of that level the failure rests on, so that the failure is
+// remembered for them alone (nogoods.cpp).
 //
 // Why the first success stays where it is: each open level k keeps a set
-// S(k) of levels above it such that, with the blocks of S(k)'s levels where
+// S(k) of accepted blocks above it such that, with the blocks of S(k) where
 // they are, every combination of k tried so far leads to no success, whatever
-// the other levels above hold. When k runs out, S(k) holds that for all of
-// k's combinations; so no choice of the levels between k and the deepest
-// level m of S(k) gives k a way through, and going back to m (on after its
-// accepted combination) passes over only combinations of those levels under
-// which nothing succeeds. With S(k) empty nothing succeeds at all: "NO".
+// else the levels above hold: more blocks above only take candidates from k
+// and from the levels below and add corners to their aligned-corner tests,
+// and every reason below fails then as well. When k runs out, S(k) holds
+// that for all of k's combinations. Let m be the level of the deepest block
+// of S(k) (blocks stand in re from the tallest level down) and B the blocks
+// of m's combination in S(k): no choice of the levels between k and m gives
+// k a way through, so going back to m (on after its accepted combination)
+// passes over only combinations of those levels under which nothing
+// succeeds; and, while the levels above m stay as they are, no combination
+// of m holding B leads to a success either, which nogoods.cpp keeps. The
+// blocks of S(k) above m join S(m): m's failures from now on rest on them
+// too. With S(k) empty nothing succeeds at all: "NO".
 // S(k) takes
-// - the levels whose blocks meet a corner k could list (one its bound
-//   allows, worth listing). With those blocks standing, any other choice of
-//   the other levels leaves k no candidate it does not have now, so nothing
-//   it lists then has been missed now (a combination passed over by a cut of
-//   k's own is passed over for a reason that holds for a shorter list too,
-//   or, for a redundant block, because a smaller combination, listed as
-//   well, does as much);
+// - blocks that meet every corner k could list (one its bound allows, worth
+//   listing) that some block meets: those in the set already, then per
+//   corner left the first block (of the tallest level) meeting it. With
+//   those blocks standing, any other choice of the other blocks leaves k no
+//   candidate it does not have now, so nothing it lists then has been missed
+//   now (a combination passed over by a cut of k's own is passed over for a
+//   reason that holds for a shorter list too, or, for a redundant block,
+//   because a smaller combination, listed as well, does as much);
 // - for a combination that covers the level but shows an aligned corner, the
-//   levels of the blocks above that make it one: the corner itself when it
-//   is theirs, and one more corner in its row (column) when the combination
-//   has fewer than two there; more blocks only keep the corner aligned;
+//   blocks above that make it one: the corner itself when it is theirs, and
+//   one more corner in its row (column) when the combination has fewer than
+//   two there; more blocks only keep the corner aligned;
 // - for a combination under which a lower level is left without a chance
-//   (lookahead.cpp, stacking.cpp), the levels whose blocks meet the corners
-//   of that level's own the verdict counted (those covering the blamed
-//   column or row, or all of its own when it is short of corners). Those
-//   bounds only grow stronger as fewer corners are free, so with those
-//   blocks standing they hold whatever the others do;
+//   (lookahead.cpp, stacking.cpp), blocks meeting every corner of that
+//   level's own the verdict counted (those covering the blamed column or
+//   row, or all of its own when it is short of corners) that a block above
+//   meets (those the combination itself meets need none). Those bounds only
+//   grow stronger as fewer corners are free, so with those blocks standing
+//   they hold whatever the others do;
 // - for a combination accepted, under which every lower level failed, what
-//   the lower level's failure rested on, less k itself (merged when the
-//   lower level runs out and comes back, or jumps, here);
-// - every level above k when the questions pass over a node of k: their
+//   the lower level's failure rested on, less k's own blocks (merged when
+//   the lower level runs out and comes back, or jumps, here);
+// - every block above k when the questions pass over a node of k: their
 //   answers rest on every block above the node.
 // The records of failures (nogoods.cpp) hold for k's current incarnation,
 // whose S(k) already holds what their failures rested on.
@@ -46,16 +57,20 @@ namespace blockcomb::jumps {
 
 namespace {
 
-using Levels = std::uint64_t[levelWords];
 using Corners = Jumps::Corners;
 
-void addLevel(std::uint64_t* set, std::int32_t level) { set[level / 64] |= std::uint64_t{1} << (level % 64); }
-bool hasLevel(const std::uint64_t* set, std::int32_t level) { return (set[level / 64] >> (level % 64) & 1) != 0; }
+// The set of open level k.
+std::uint64_t* setOf(Tables& tab, std::int16_t k) { return tab.jumps.restsOn + tab.jumps.base[k]; }
 
-// The deepest (lowest) level of a set, -1 when it is empty.
-std::int32_t deepestOf(const std::uint64_t* set) {
-  for (int w = 0; w < levelWords; ++w) {
-    if (set[w] != 0) return w * 64 + __builtin_ctzll(set[w]);
+void addRecord(std::uint64_t* set, std::int32_t r) { set[r / 64] |= std::uint64_t{1} << (r % 64); }
+bool hasRecord(const std::uint64_t* set, std::int32_t r) { return (set[r / 64] >> (r % 64) & 1) != 0; }
+
+// The deepest (last) record of a set among records 0..count-1, -1 for none.
+std::int32_t deepestOf(const std::uint64_t* set, std::int32_t count) {
+  for (std::int32_t w = (count - 1) / 64; w >= 0 && count > 0; --w) {
+    std::uint64_t bits = set[w];
+    if (w == (count - 1) / 64 && count % 64 != 0) bits &= (std::uint64_t{1} << (count % 64)) - 1;
+    if (bits != 0) return w * 64 + 63 - __builtin_clzll(bits);
   }
   return -1;
 }
@@ -78,6 +93,17 @@ void addProduct(const Tables& tab, Corners& c, const std::uint64_t* columns, con
   }
 }
 
+// Narrows c's rows fromB..toB past the empty ones at either end.
+void narrow(Corners& c) {
+  auto empty = [&c](std::int32_t b) {
+    std::uint64_t any = 0;
+    for (int w = 0; w < maxWords; ++w) any |= c.row[b][w];
+    return any == 0;
+  };
+  while (c.fromB <= c.toB && empty(c.fromB)) ++c.fromB;
+  while (c.toB >= c.fromB && empty(c.toB)) --c.toB;
+}
+
 // Takes from c the corners whose square meets the block at (x, y); whether
 // it took any.
 bool takes(const Tables& tab, Corners& c, std::int32_t x, std::int32_t y) {
@@ -98,26 +124,33 @@ bool takes(const Tables& tab, Corners& c, std::int32_t x, std::int32_t y) {
       took = true;
     }
   }
+  if (took) narrow(c);
   return took;
 }
 
-// Adds to set the levels of enough accepted blocks that every corner of c
-// that a block meets is met by one of theirs: the blocks of levels in the
-// set already, then for each corner left the block of the tallest level that
-// meets it. With the combination under way (withCombination), the corners
-// its blocks meet need none.
+// Adds to set enough accepted blocks that every corner of c that a block
+// meets is met by one of them: the blocks in the set already, then for each
+// corner left the first block (of the tallest level) that meets it. With the
+// combination under way (withCombination), the corners its blocks meet need
+// none.
 void blocksMeeting(const Tables& tab, Corners& c, bool withCombination, std::uint64_t* set) {
-  if (c.fromB > c.toB) return;
+  // The blocks that count (the records of re, and the combination when it
+  // counts) all stand on the board, so the corners free there meet none of
+  // them: they go first, and once nothing is left no block adds to the set.
+  for (std::int32_t b = c.fromB; b <= c.toB; ++b) {
+    for (int w = 0; w < maxWords; ++w) c.row[b][w] &= ~tab.board.freeRow[b][w];
+  }
+  narrow(c);
   if (withCombination) {
-    for (std::int16_t p = 0; p < tab.placed; ++p) takes(tab, c, tab.el[tab.comb[p]].numx, tab.el[tab.comb[p]].numy);
-  }
-  for (std::int16_t r = 0; r < tab.blockNum; ++r) {
-    if (hasLevel(set, tab.jumps.recordLevel[r])) takes(tab, c, tab.re[r].x, tab.re[r].y);
-  }
-  for (std::int16_t r = 0; r < tab.blockNum; ++r) {
-    if (!hasLevel(set, tab.jumps.recordLevel[r]) && takes(tab, c, tab.re[r].x, tab.re[r].y)) {
-      addLevel(set, tab.jumps.recordLevel[r]);
+    for (std::int16_t p = 0; p < tab.placed && c.fromB <= c.toB; ++p) {
+      takes(tab, c, tab.el[tab.comb[p]].numx, tab.el[tab.comb[p]].numy);
     }
+  }
+  for (std::int16_t r = 0; r < tab.blockNum && c.fromB <= c.toB; ++r) {
+    if (hasRecord(set, r)) takes(tab, c, tab.re[r].x, tab.re[r].y);
+  }
+  for (std::int16_t r = 0; r < tab.blockNum && c.fromB <= c.toB; ++r) {
+    if (!hasRecord(set, r) && takes(tab, c, tab.re[r].x, tab.re[r].y)) addRecord(set, r);
   }
 }
 
@@ -148,41 +181,39 @@ void coveringLine(const Tables& tab, int axis, std::int32_t p, Corners& c) {
   }
 }
 
-// For an aligned corner at (col, row): the levels of blocks above it needs,
-// or, when it needs none, an empty set. Returns whether it needs none.
-bool witnessNeeds(const Tables& tab, std::int16_t self, std::int16_t col, std::int16_t row, std::uint64_t* set) {
-  for (int w = 0; w < levelWords; ++w) set[w] = 0;
-  if (self >= 0) addLevel(set, tab.jumps.recordLevel[self]);
+// For an aligned corner at (col, row), the corner of record self (-1: of
+// the combination): the records above that make it one, at most three
+// (none when the combination alone does). Returns how many.
+std::int32_t witnessNeeds(const Tables& tab, std::int16_t self, std::int16_t col, std::int16_t row, std::int16_t* needs) {
+  std::int32_t count = 0;
+  if (self >= 0) needs[count++] = self;
   std::int32_t inRow = self >= 0, inCol = self >= 0;
   for (std::int16_t p = 0; p < tab.placed; ++p) {
     const st corner = tab.el[tab.comb[p]];
     inRow += corner.numy == row;
     inCol += corner.numx == col;
   }
-  // The blocks above are in re from the tallest level on: the first one
-  // found rests on the tallest level there is.
+  // The first records found are of the tallest levels there are.
   for (std::int16_t r = 0; r < tab.blockNum && (inRow < 2 || inCol < 2); ++r) {
     if (r == self) continue;
-    if (inRow < 2 && tab.re[r].y == row) {
-      addLevel(set, tab.jumps.recordLevel[r]);
-      ++inRow;
-    }
-    if (inCol < 2 && tab.re[r].x == col) {
-      addLevel(set, tab.jumps.recordLevel[r]);
-      ++inCol;
-    }
+    const bool forRow = inRow < 2 && tab.re[r].y == row;
+    const bool forCol = inCol < 2 && tab.re[r].x == col;
+    if (!forRow && !forCol) continue;
+    needs[count++] = r;
+    inRow += forRow;
+    inCol += forCol;
   }
-  return deepestOf(set) < 0;
-}
-
-void join(std::uint64_t* into, const std::uint64_t* set) {
-  for (int w = 0; w < levelWords; ++w) into[w] |= set[w];
+  return count;
 }
 
 }  // namespace
 
 void levelEntered(Tables& tab, std::int16_t k) {
-  for (int w = 0; w < levelWords; ++w) tab.jumps.restsOn[k][w] = 0;
+  Jumps& jp = tab.jumps;
+  // The open levels' sets lie one after another from the tallest down.
+  jp.base[k] = k == tab.q ? 0 : jp.base[k + 1] + jp.start[k + 1] / 64 + 1;
+  jp.start[k] = tab.blockNum;
+  for (std::int32_t w = 0; w <= tab.blockNum / 64; ++w) jp.restsOn[jp.base[k] + w] = 0;
 }
 
 void accepted(Tables& tab, std::int16_t k) {
@@ -190,20 +221,24 @@ void accepted(Tables& tab, std::int16_t k) {
 }
 
 void alignedCorner(Tables& tab, std::int16_t k) {
-  // Of the aligned corners, the one whose deepest level above is highest.
-  Levels best = {};
-  std::int32_t bestDeepest = -2;
-  Levels needs;
+  // Of the aligned corners, the one whose deepest record above is the
+  // earliest.
+  std::int16_t best[3];
+  std::int32_t bestCount = -1, bestDeepest = 0;
+  std::int16_t needs[3];
   auto aligned = [&tab](std::int16_t col, std::int16_t row) {
     return tab.dx[col] > 1 && tab.dy[row] > 1 && tab.cornersInRow[row] > 1 && tab.cornersInCol[col] > 1;
   };
   auto consider = [&](std::int16_t self, st corner) {
     if (!aligned(corner.numx, corner.numy)) return false;
-    if (witnessNeeds(tab, self, corner.numx, corner.numy, needs)) return true;
-    const std::int32_t deepest = deepestOf(needs);
-    if (deepest > bestDeepest) {
+    const std::int32_t count = witnessNeeds(tab, self, corner.numx, corner.numy, needs);
+    if (count == 0) return true;
+    std::int32_t deepest = 0;
+    for (std::int32_t t = 0; t < count; ++t) deepest = needs[t] > deepest ? needs[t] : deepest;
+    if (bestCount < 0 || deepest < bestDeepest) {
+      bestCount = count;
       bestDeepest = deepest;
-      for (int w = 0; w < levelWords; ++w) best[w] = needs[w];
+      for (std::int32_t t = 0; t < count; ++t) best[t] = needs[t];
     }
     return false;
   };
@@ -213,7 +248,7 @@ void alignedCorner(Tables& tab, std::int16_t k) {
   for (std::int16_t r = 0; r < tab.blockNum; ++r) {
     if (consider(r, st{tab.re[r].x, tab.re[r].y})) return;
   }
-  join(tab.jumps.restsOn[k], best);
+  for (std::int32_t t = 0; t < bestCount; ++t) addRecord(setOf(tab, k), best[t]);
 }
 
 void lowerLevelBlocked(Tables& tab, std::int16_t k, lookahead::Blame blame, std::int32_t at) {
@@ -232,7 +267,7 @@ void lowerLevelBlocked(Tables& tab, std::int16_t k, lookahead::Blame blame, std:
     addProduct(tab, c, tab.exactColumnsOf[j], tab.rowsOf[j]);
     addProduct(tab, c, tab.columnsOf[j], exactRows);
   }
-  blocksMeeting(tab, c, true, tab.jumps.restsOn[k]);
+  blocksMeeting(tab, c, true, setOf(tab, k));
 }
 
 void lowerLevelsCrowded(Tables& tab, std::int16_t k) {
@@ -251,15 +286,17 @@ void lowerLevelsCrowded(Tables& tab, std::int16_t k) {
       }
     }
   }
-  blocksMeeting(tab, c, true, tab.jumps.restsOn[k]);
+  blocksMeeting(tab, c, true, setOf(tab, k));
 }
 
 void restsOnAllAbove(Tables& tab, std::int16_t k) {
-  for (std::int16_t m = static_cast<std::int16_t>(k + 1); m <= tab.q; ++m) addLevel(tab.jumps.restsOn[k], m);
+  std::uint64_t* set = setOf(tab, k);
+  for (std::int32_t r = 0; r < tab.jumps.start[k]; ++r) addRecord(set, r);
 }
 
 std::int16_t failed(Tables& tab, std::int16_t k) {
-  std::uint64_t* set = tab.jumps.restsOn[k];
+  Jumps& jp = tab.jumps;
+  std::uint64_t* set = setOf(tab, k);
   // The blocks that meet a corner k could list: the rows worth listing by
   // the columns worth listing in each.
   std::uint64_t rows[maxWords];
@@ -273,17 +310,33 @@ std::int16_t failed(Tables& tab, std::int16_t k) {
       bits::setBit(cuts::columnsWorthListing(tab, k, b) == tab.columnsOf[k] ? rowsAll : rowsExact, b);
     }
   }
-  Corners& c = tab.jumps.corners;
+  Corners& c = jp.corners;
   emptyCorners(tab, c);
   addProduct(tab, c, tab.columnsOf[k], rowsAll);
   addProduct(tab, c, tab.exactColumnsOf[k], rowsExact);
   blocksMeeting(tab, c, false, set);
-  const std::int32_t back = deepestOf(set);
-  if (back < 0) return static_cast<std::int16_t>(tab.q + 1);
-  std::uint64_t* into = tab.jumps.restsOn[back];
-  for (int w = 0; w < levelWords; ++w) into[w] |= set[w];
-  into[back / 64] &= ~(std::uint64_t{1} << (back % 64));
-  return static_cast<std::int16_t>(back);
+  jp.blamed = false;
+  const std::int32_t deepest = deepestOf(set, tab.blockNum);
+  if (deepest < 0) return static_cast<std::int16_t>(tab.q + 1);
+  const std::int16_t back = jp.recordLevel[deepest];
+  // The records above the level gone back to join its set; its own, the
+  // last of re (in descending candidate order, position p at start + i - 1
+  // - p), are the positions of its combination the failure rests on.
+  const std::int32_t from = jp.start[back];
+  std::uint64_t* into = setOf(tab, back);
+  for (std::int32_t w = 0; w <= (from - 1) / 64 && from > 0; ++w) {
+    std::uint64_t bits = set[w];
+    if (w == (from - 1) / 64 && from % 64 != 0) bits &= (std::uint64_t{1} << (from % 64)) - 1;
+    into[w] |= bits;
+  }
+  std::int32_t count = 0;
+  while (from + count < tab.blockNum && jp.recordLevel[from + count] == back) ++count;
+  for (std::int32_t w = 0; w <= (count - 1) / 64; ++w) jp.blame[w] = 0;
+  for (std::int32_t r = from; r <= deepest; ++r) {
+    if (hasRecord(set, r)) addRecord(jp.blame, count - 1 - (r - from));
+  }
+  jp.blamed = true;
+  return back;
 }
 
 }  // namespace blockcomb::jumps

@@ -9,6 +9,9 @@
 
 namespace blockcomb::jumps {
 
+// Nothing blamed.
+inline void clear(Tables& tab) { tab.jumps.blamed = false; }
+
 // Level k is entered afresh: its failures rest on nothing yet.
 void levelEntered(Tables& tab, std::int16_t k);
 // Level k's combination was accepted: its records are the last i of re.
@@ -26,6 +29,8 @@ void restsOnAllAbove(Tables& tab, std::int16_t k);
 
 // Level k ran out: the deepest level above it that its failure rests on,
 // which takes over what the failure rests on; above q when it rests on none.
+// Then jumps.blame holds the positions of that level's combination whose
+// blocks the failure rests on (jumps.blamed set).
 std::int16_t failed(Tables& tab, std::int16_t k);
 
 }  // namespace blockcomb::jumps

@@ -12,11 +12,44 @@
 // When a lower level's column or row is what no candidate covers any more,
 // only the blocks of the combination that can take a corner covering it are
 // remembered: those alone leave it uncovered, whatever else the level holds.
+// When a lower level is short of free corners of its own, only the blocks
+// whose squares meet a corner of its own are: the others take none of them.
+// When the stacking bound found lower levels crowded, only the blocks that
+// can take a corner covering one of the columns and rows its verdict rests
+// on (stacking::linesBlamed) are: the others leave those corners as they are.
+// Likewise, when a lower level ran out and its failure rests on some blocks
+// of the combination only (jumps.cpp), only those are remembered: with them
+// and the levels above standing, no choice of the rest succeeds.
 // Records go when the levels above them change.
 
 #include "blockcomb/nogoods.h"
 
 namespace blockcomb::nogoods {
+
+namespace {
+
+// Whether the square at corner meets a corner of level j's own (its least
+// column value, or its least row value, is j's), free or not.
+bool meetsOwnCorner(const Tables& tab, std::int16_t j, st corner) {
+  const std::int32_t K = tab.l;
+  const std::int32_t last = tab.n - K;
+  const std::int32_t fromA = corner.numx - K + 1 > 0 ? corner.numx - K + 1 : 0;
+  const std::int32_t toA = corner.numx + K - 1 < last ? corner.numx + K - 1 : last;
+  const std::int32_t fromB = corner.numy - K + 1 > 0 ? corner.numy - K + 1 : 0;
+  const std::int32_t toB = corner.numy + K - 1 < last ? corner.numy + K - 1 : last;
+  bool exactColumn = false, tallColumn = false, exactRow = false, tallRow = false;
+  for (std::int32_t a = fromA; a <= toA; ++a) {
+    exactColumn = exactColumn || tab.levelOfX[a] == j;
+    tallColumn = tallColumn || tab.levelOfX[a] >= j;
+  }
+  for (std::int32_t b = fromB; b <= toB; ++b) {
+    exactRow = exactRow || tab.levelOfY[b] == j;
+    tallRow = tallRow || tab.levelOfY[b] >= j;
+  }
+  return (exactColumn && tallRow) || (exactRow && tallColumn);
+}
+
+}  // namespace
 
 void clear(Tables& tab) {
   Nogoods& ng = tab.nogoods;
@@ -51,7 +84,8 @@ void applyBans(Tables& tab, std::int16_t k) {
   }
 }
 
-std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool& banned) {
+std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool& banned,
+                    const std::uint64_t* positions) {
   Nogoods& ng = tab.nogoods;
   banned = false;
   if (ng.records >= maxCells || ng.itemCount + tab.i > maxCells) return -1;
@@ -61,7 +95,10 @@ std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool
   for (std::int16_t p = 0; p < tab.i; ++p) {
     const st corner = tab.el[tab.comb[p]];
     const std::int32_t position = axis == 1 ? corner.numx : corner.numy;
-    if (axis == 0 || (position >= at - 2 * K + 2 && position <= at + K - 1)) {
+    const bool kept = positions != nullptr ? (positions[p / 64] >> (p % 64) & 1) != 0
+                      : axis == 3          ? meetsOwnCorner(tab, static_cast<std::int16_t>(at), corner)
+                                           : axis == 0 || (position >= at - 2 * K + 2 && position <= at + K - 1);
+    if (kept) {
       ng.items[ng.itemCount++] = tab.comb[p];
       greatestAt = p;
     }

@@ -20,11 +20,15 @@ void applyBans(Tables& tab, std::int16_t k);
 
 // Records comb[0..i-1] of level k as failing below or, when a lower level's
 // column (row, by axis 1 and 2) `at` is what no candidate covers any more,
-// only its blocks that can take a corner covering it. Returns the position in
+// only its blocks that can take a corner covering it; when level `at` is
+// short of free corners of its own (axis 3), only its blocks that meet one. Returns the position in
 // comb of the record's greatest element (-1 when there was no room): every
 // combination sharing comb[0..that] holds the record. Sets banned when the
 // record is a single candidate.
-std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool& banned);
+// With positions given (not null), only the blocks at the positions whose
+// bits are set are kept, whatever the axis.
+std::int16_t record(Tables& tab, std::int16_t k, int axis, std::int32_t at, bool& banned,
+                    const std::uint64_t* positions = nullptr);
 
 // Whether candidate index, added to the combination, completes a record of
 // level k (or is banned).

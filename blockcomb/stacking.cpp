@@ -102,15 +102,15 @@ bool crowdedAt(Tables& tab, int axis, std::int32_t c) {
   };
   // The blocks first, the room only where two or more must stand there.
   auto member = [&](std::int32_t p) { return sameMember(tab, axis, c, p); };
-  auto pinnedMember = [&](std::int16_t t) {
-    return st.pinnedLo[axis - 1][t] <= c && c <= st.pinnedHi[axis - 1][t];
-  };
+  const std::int16_t* pinnedAt = st.pinnedAt[axis - 1];
+  const std::int32_t pinnedFrom = st.pinnedFrom[axis - 1][c];
+  const std::int32_t pinnedTo = st.pinnedFrom[axis - 1][c + 1];
+  // Fewer than two lines that must cover c: no two blocks to stand apart.
+  if (st.members[axis - 1][c] + pinnedTo - pinnedFrom < 2) return false;
   for (std::int32_t p = from; p <= to; ++p) {
     if (member(p)) count(same[p], 0);
   }
-  for (std::int16_t t = 0; t < st.pinnedCount[axis - 1]; ++t) {
-    if (pinnedMember(t)) count(other[st.pinned[axis - 1][t]], 1);
-  }
+  for (std::int32_t at = pinnedFrom; at < pinnedTo; ++at) count(other[st.pinned[axis - 1][pinnedAt[at]]], 1);
   std::int32_t blocks = 0;
   for (std::int16_t t = 0; t < touched; ++t) {
     Stacking::Level& lv = st.level[st.touched[t]];
@@ -123,9 +123,8 @@ bool crowdedAt(Tables& tab, int axis, std::int32_t c) {
     if (!member(p)) continue;
     for (int w = 0; w < maxWords; ++w) room[w] |= same[p].across[w];
   }
-  for (std::int16_t t = 0; t < st.pinnedCount[axis - 1]; ++t) {
-    if (!pinnedMember(t)) continue;
-    for (int w = 0; w < maxWords; ++w) room[w] |= other[st.pinned[axis - 1][t]].along[w];
+  for (std::int32_t at = pinnedFrom; at < pinnedTo; ++at) {
+    for (int w = 0; w < maxWords; ++w) room[w] |= other[st.pinned[axis - 1][pinnedAt[at]]].along[w];
   }
   if (bits::sideBySide(room, K, blocks) >= blocks) return false;
   st.failAxis = static_cast<std::int16_t>(axis);
@@ -177,6 +176,20 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
       st.hasRow[p] = true;
     }
   }
+  // Per line c, how many lines of its axis must cover it (sameMember): line
+  // p must when c lies in hi..lo + K - 1 of its entry.
+  for (int axis = 1; axis <= 2; ++axis) {
+    const Entry* same = axis == 1 ? st.column : st.row;
+    const bool* has = axis == 1 ? st.hasColumn : st.hasRow;
+    std::int32_t* members = st.members[axis - 1];
+    for (std::int32_t c = 0; c <= n; ++c) members[c] = 0;
+    for (std::int32_t p = 0; p < n; ++p) {
+      if (!has[p] || same[p].hi > same[p].lo + K - 1) continue;
+      ++members[same[p].hi];
+      --members[same[p].lo + K < n ? same[p].lo + K : n];
+    }
+    for (std::int32_t c = 1; c < n; ++c) members[c] += members[c - 1];
+  }
   // The rows whose corner columns lie within K of one another must cover the
   // columns between (pinned[0]), and likewise the columns (pinned[1]).
   for (int axis = 1; axis <= 2; ++axis) {
@@ -193,6 +206,20 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
       st.pinnedLo[axis - 1][count] = static_cast<std::int16_t>(lo);
       st.pinnedHi[axis - 1][count] = static_cast<std::int16_t>(hi);
       ++count;
+    }
+    // By the lines they reach, each line's in rising t.
+    std::int32_t* from = st.pinnedFrom[axis - 1];
+    for (std::int32_t c = 0; c <= n; ++c) from[c] = 0;
+    for (std::int16_t t = 0; t < count; ++t) {
+      const std::int32_t to = st.pinnedHi[axis - 1][t] < n - 1 ? st.pinnedHi[axis - 1][t] : n - 1;
+      for (std::int32_t c = st.pinnedLo[axis - 1][t]; c <= to; ++c) ++from[c + 1];
+    }
+    for (std::int32_t c = 0; c < n; ++c) from[c + 1] += from[c];
+    std::int32_t next[maxN];
+    for (std::int32_t c = 0; c < n; ++c) next[c] = from[c];
+    for (std::int16_t t = 0; t < count; ++t) {
+      const std::int32_t to = st.pinnedHi[axis - 1][t] < n - 1 ? st.pinnedHi[axis - 1][t] : n - 1;
+      for (std::int32_t c = st.pinnedLo[axis - 1][t]; c <= to; ++c) st.pinnedAt[axis - 1][next[c]++] = t;
     }
   }
   for (int axis = 1; axis <= 2; ++axis) {

@@ -132,6 +132,13 @@ struct Stacking {
   // of one another, and the lines of this axis they must cover.
   std::int16_t pinned[2][maxN], pinnedLo[2][maxN], pinnedHi[2][maxN];
   std::int16_t pinnedCount[2];
+  // Per axis and line c of it, the pinned ones (their indexes t, rising)
+  // whose lines reach c: pinnedAt[axis][pinnedFrom[axis][c] ..
+  // pinnedFrom[axis][c + 1] - 1]. Each reaches K lines at most.
+  std::int32_t pinnedFrom[2][maxN + 1];
+  std::int16_t pinnedAt[2][maxCells];
+  // Per axis and line c of it, how many lines of the axis must cover it.
+  std::int32_t members[2][maxN + 1];
   // Scratch per level: its blocks counted, and where the last range ended.
   struct Level {
     std::int32_t blocks[2];
@@ -146,12 +153,21 @@ struct Stacking {
   bool failFill;
 };
 
-// jumps.cpp: per open level, the levels above it that the failures of its
-// combinations so far rest on, as a set of level indexes.
-inline constexpr int levelWords = (maxLevels + 63) / 64;
+// jumps.cpp: per open level, the blocks above it (records of re, which stay
+// where they are while it is open) that the failures of its combinations so
+// far rest on: a set of records 0..start - 1 at restsOn[base..], the sets of
+// the open levels one after another from the tallest down, so that a run
+// touches only the words its records need.
+inline constexpr int recordWords = (maxCells + 63) / 64;
 struct Jumps {
-  std::uint64_t restsOn[maxLevels][levelWords];
+  std::uint64_t restsOn[maxLevels * (recordWords + 1)];
+  std::int32_t base[maxLevels];        // per open level, where its set begins
+  std::int16_t start[maxLevels];       // per open level, the records above it
   std::int16_t recordLevel[maxCells];  // per record of re, its level
+  // After a level failed: the positions of the combination of the level
+  // gone back to whose blocks the failure rests on (blamed set).
+  std::uint64_t blame[recordWords];
+  bool blamed;
   // Scratch: a set of corners (bit a of row[b]), its rows fromB..toB.
   struct Corners {
     std::uint64_t row[maxN][maxWords];

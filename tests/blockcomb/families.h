@@ -155,4 +155,25 @@ inline Task mixed(std::mt19937& rng, int minN, int maxN) {
   return first;
 }
 
+// An arrangement of many blocks with heights close together, then a few
+// values nudged by one or two: levels whose blocks crowd each other's
+// corners, so that a lower level fails after it is entered, for reasons
+// resting on some of the blocks of a level above but not on all of them.
+inline Task nudged(std::mt19937& rng, int minN, int maxN) {
+  testsupport::ArrangementOptions options;
+  options.n = draw(rng, minN, maxN);
+  options.k = draw(rng, 1, std::min(3, options.n / 3));
+  const int room = (options.n / options.k) * (options.n / options.k);
+  options.blocks = draw(rng, room / 2, room);
+  options.distinctHeights = draw(rng, 0, 1) == 0;
+  options.maxHeight = options.distinctHeights ? options.blocks + draw(rng, 0, 5) : draw(rng, 3, 6);
+  Task task = testsupport::profilesOf(options.n, options.k, testsupport::randomArrangement(rng, options));
+  for (int c = draw(rng, 1, 4); c > 0; --c) {
+    auto& profile = draw(rng, 0, 1) == 0 ? task.xProfile : task.yProfile;
+    const auto p = static_cast<std::size_t>(draw(rng, 0, task.n - 1));
+    profile[p] = std::max(0LL, profile[p] + (draw(rng, 0, 1) == 0 ? -1 : 1) * draw(rng, 1, 2));
+  }
+  return task;
+}
+
 }  // namespace blockcombtest::families

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "blockcomb/blockcomb.h"
+#include "tests/blockcomb/climbed.h"
 #include "tests/blockcomb/families.h"
 #include "tests/blockcomb/literal.h"
 #include "tests/blockcomb/plain.h"
@@ -49,6 +50,7 @@ const std::vector<Setting>& settings() {
       {"questions alone, every node asked at once", blockcomb::cutQuestions, 0},
       {"stacking bound alone, from the first block", blockcomb::cutStacking, 2048, 0},
       {"jumps alone", blockcomb::cutJumps, 2048},
+      {"jumps with remembered failures", blockcomb::cutJumps | blockcomb::cutNogoods, 2048},
       {"jumps with the lookahead and the stacking bound from the first block",
        blockcomb::cutJumps | blockcomb::cutLookahead | blockcomb::cutStacking, 2048, 0},
       {"every cut but the questions, the stacking bound from the first block", blockcomb::allCuts & ~blockcomb::cutQuestions,
@@ -140,6 +142,19 @@ TEST(BlockcombSideBySide, SameBytesOnCrowdedFields) {
   expectMostCompared(twoArrangements, 850);
   const Tally levels = compare("many levels", 1115, 600, 20000, [](std::mt19937& rng) { return arrangement(rng, 6, 14, 3, 30); });
   expectMostCompared(levels, 450);
+}
+
+// Levels failing for reasons that rest on some blocks of a level above: the
+// records of those failures name just those blocks.
+TEST(BlockcombSideBySide, SameBytesWhereFailuresRestOnSomeBlocks) {
+  const std::vector<Task>& climbed = climbedTasks();
+  std::size_t next = 0;
+  const Tally tally = compare("climbed", 1117, static_cast<int>(climbed.size()), 50000,
+                              [&](std::mt19937&) { return climbed[next++]; });
+  EXPECT_EQ(tally.compared, static_cast<int>(climbed.size()));
+  EXPECT_EQ(tally.answers, tally.compared);
+  const Tally nudges = compare("nudged", 1118, 1000, 20000, [](std::mt19937& rng) { return nudged(rng, 6, 14); });
+  expectMostCompared(nudges, 850);
 }
 
 TEST(BlockcombSideBySide, SameBytesOnLargerFields) {
