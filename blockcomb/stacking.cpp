@@ -78,7 +78,10 @@ bool sameMember(const Tables& tab, int axis, std::int32_t c, std::int32_t p) {
 // are the entries of that axis's lines (must cover c when c lies in hi..lo +
 // K - 1), `pinned` the entries of the other axis whose corners across all
 // lie within K of one another, pinnedLo..pinnedHi the lines they must cover.
-bool crowdedAt(Tables& tab, int axis, std::int32_t c) {
+// window[p]..window[maxN + p] is the range of c for which sameMember(axis, c,
+// p) holds (empty when it never does), so that the scan below reads two
+// packed entries per line; the lines that must cover c are gathered once.
+bool crowdedAt(Tables& tab, int axis, std::int32_t c, const std::int16_t* window) {
   Stacking& st = tab.stacking;
   const std::int32_t K = tab.l;
   const Entry* same = axis == 1 ? st.column : st.row;
@@ -101,15 +104,17 @@ bool crowdedAt(Tables& tab, int axis, std::int32_t c) {
     }
   };
   // The blocks first, the room only where two or more must stand there.
-  auto member = [&](std::int32_t p) { return sameMember(tab, axis, c, p); };
   const std::int16_t* pinnedAt = st.pinnedAt[axis - 1];
   const std::int32_t pinnedFrom = st.pinnedFrom[axis - 1][c];
   const std::int32_t pinnedTo = st.pinnedFrom[axis - 1][c + 1];
   // Fewer than two lines that must cover c: no two blocks to stand apart.
   if (st.members[axis - 1][c] + pinnedTo - pinnedFrom < 2) return false;
+  std::int16_t members[2 * maxN];
+  std::int32_t memberCount = 0;
   for (std::int32_t p = from; p <= to; ++p) {
-    if (member(p)) count(same[p], 0);
+    if (window[p] <= c && c <= window[maxN + p]) members[memberCount++] = static_cast<std::int16_t>(p);
   }
+  for (std::int32_t m = 0; m < memberCount; ++m) count(same[members[m]], 0);
   for (std::int32_t at = pinnedFrom; at < pinnedTo; ++at) count(other[st.pinned[axis - 1][pinnedAt[at]]], 1);
   std::int32_t blocks = 0;
   for (std::int16_t t = 0; t < touched; ++t) {
@@ -119,9 +124,8 @@ bool crowdedAt(Tables& tab, int axis, std::int32_t c) {
   }
   if (blocks < 2) return false;
   std::uint64_t room[maxWords] = {};
-  for (std::int32_t p = from; p <= to; ++p) {
-    if (!member(p)) continue;
-    for (int w = 0; w < maxWords; ++w) room[w] |= same[p].across[w];
+  for (std::int32_t m = 0; m < memberCount; ++m) {
+    for (int w = 0; w < maxWords; ++w) room[w] |= same[members[m]].across[w];
   }
   for (std::int32_t at = pinnedFrom; at < pinnedTo; ++at) {
     for (int w = 0; w < maxWords; ++w) room[w] |= other[st.pinned[axis - 1][pinnedAt[at]]].along[w];
@@ -178,13 +182,20 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
   }
   // Per line c, how many lines of its axis must cover it (sameMember): line
   // p must when c lies in hi..lo + K - 1 of its entry.
+  std::int16_t window[2][2 * maxN];
   for (int axis = 1; axis <= 2; ++axis) {
     const Entry* same = axis == 1 ? st.column : st.row;
     const bool* has = axis == 1 ? st.hasColumn : st.hasRow;
     std::int32_t* members = st.members[axis - 1];
+    std::int16_t* win = window[axis - 1];
     for (std::int32_t c = 0; c <= n; ++c) members[c] = 0;
     for (std::int32_t p = 0; p < n; ++p) {
-      if (!has[p] || same[p].hi > same[p].lo + K - 1) continue;
+      win[p] = maxN;
+      win[maxN + p] = -1;
+      if (!has[p]) continue;
+      win[p] = same[p].hi;
+      win[maxN + p] = static_cast<std::int16_t>(same[p].lo + K - 1);
+      if (same[p].hi > same[p].lo + K - 1) continue;
       ++members[same[p].hi];
       --members[same[p].lo + K < n ? same[p].lo + K : n];
     }
@@ -224,7 +235,7 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
   }
   for (int axis = 1; axis <= 2; ++axis) {
     for (std::int32_t c = 0; c < n; ++c) {
-      if (crowdedAt(tab, axis, c)) return true;
+      if (crowdedAt(tab, axis, c, window[axis - 1])) return true;
     }
   }
   return false;
