@@ -139,32 +139,37 @@ void release(Tables& tab, st corner) {
 }  // namespace board
 
 void listCandidates(Tables& tab, std::int16_t k) {
-  tab.br = 0;
   const std::int32_t last = tab.n - tab.l;
   const int words = last / 64 + 1;
   std::uint64_t rows[maxWords];
   cuts::rowsWorthListing(tab, k, rows);
-  for (int w = 0; w < maxWords; ++w) tab.elColumns[w] = 0;
+  std::uint64_t listed[maxWords] = {};
+  // Kept in locals while listing: the stores into el and elRow cannot then
+  // make the compiler reload the count.
+  st* const el = tab.el;
+  std::int16_t* const elRow = tab.elRow;
+  std::int32_t br = 0;
   std::int32_t row = 0;  // rows of elRow set so far
   for (int v = 0; v < words; ++v) {
     while (rows[v] != 0) {
       const std::int32_t b = v * 64 + __builtin_ctzll(rows[v]);
       rows[v] &= rows[v] - 1;
       const std::uint64_t* columns = cuts::columnsWorthListing(tab, k, b);
-      while (row <= b) tab.elRow[row++] = tab.br;
+      while (row <= b) elRow[row++] = static_cast<std::int16_t>(br);
+      const std::int16_t y = static_cast<std::int16_t>(b);
       for (int w = 0; w < words; ++w) {
         std::uint64_t bits = tab.board.freeRow[b][w] & columns[w];
-        tab.elColumns[w] |= bits;
+        listed[w] |= bits;
         while (bits != 0) {
-          const int a = w * 64 + __builtin_ctzll(bits);
+          el[br++] = st{static_cast<std::int16_t>(w * 64 + __builtin_ctzll(bits)), y};
           bits &= bits - 1;
-          tab.el[tab.br] = st{static_cast<std::int16_t>(a), static_cast<std::int16_t>(b)};
-          ++tab.br;
         }
       }
     }
   }
-  while (row <= last + 1) tab.elRow[row++] = tab.br;
+  while (row <= last + 1) elRow[row++] = static_cast<std::int16_t>(br);
+  for (int w = 0; w < maxWords; ++w) tab.elColumns[w] = listed[w];
+  tab.br = br;
 }
 
 }  // namespace blockcomb

@@ -142,6 +142,8 @@ void prepareLevel(Tables& tab, std::int16_t k) {
       std::int32_t low = tab.elRow[b];
       std::int32_t high = tab.elRow[b + 1];
       if (low == high) continue;
+      // Every corner column allowed: the row's last candidate.
+      if (toA >= last) low = high;
       while (low < high) {
         const std::int32_t middle = (low + high) / 2;
         if (tab.el[middle].numx <= toA) {
