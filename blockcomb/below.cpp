@@ -68,6 +68,8 @@ constexpr std::int32_t many = 0x7fffffff;
 void empty(Conflict& set) {
   for (int w = 0; w < decisionWords; ++w) set.w[w] = 0;
   set.deepest = -1;
+  set.stands = 0;
+  set.allStand = false;
 }
 void add(Conflict& set, int decision) { set.w[decision / 64] |= std::uint64_t{1} << (decision % 64); }
 void drop(Conflict& set, int decision) { set.w[decision / 64] &= ~(std::uint64_t{1} << (decision % 64)); }
@@ -78,6 +80,25 @@ void restOn(Conflict& set, std::int32_t node) {
 void join(Conflict& set, const Conflict& other) {
   for (int w = 0; w < decisionWords; ++w) set.w[w] |= other.w[w];
   restOn(set, other.deepest);
+  set.stands |= other.stands;
+  set.allStand = set.allStand || other.allStand;
+}
+
+// The block standing at record r of re: its node, and the record itself by
+// its slot (every block standing once the slots run out).
+void restOnStanding(Below& bw, Conflict& set, std::int16_t r) {
+  restOn(set, bw.recordNode[r]);
+  std::int32_t slot = bw.standSlot[r];
+  if (slot < 0 || slot >= bw.standCount || bw.standRecord[slot] != r) {
+    if (bw.standCount == Below::maxStands) {
+      set.allStand = true;
+      return;
+    }
+    slot = bw.standCount++;
+    bw.standRecord[slot] = r;
+    bw.standSlot[r] = static_cast<std::int8_t>(slot);
+  }
+  set.stands |= std::uint64_t{1} << slot;
 }
 
 // The decisions that placed the blocks of levels `from` and above.
@@ -333,7 +354,7 @@ void whyShort(Tables& tab, const Line& line, Conflict& into) {
   bw.steps -= (bw.fixed + bw.picks) / 8 + 1;
   for (std::int16_t r = 0; r < bw.fixed; ++r) {
     if (takes(tab.re[r].x, tab.re[r].y)) {
-      restOn(into, bw.recordNode[r]);
+      restOnStanding(bw, into, r);
       if (!left()) return;
     }
   }
@@ -392,13 +413,25 @@ bool alignedCornersPass(Tables& tab, std::int32_t t) {
              cornersIn(tab, level, 2, c.numy) > 1 && cornersIn(tab, level, 1, c.numx) > 1;
     };
     bool failed = false;
-    for (std::int16_t r = 0; r < bw.fixed && !failed; ++r) failed = fails(st{tab.re[r].x, tab.re[r].y});
-    for (std::int32_t u = 0; u < bw.picks && !failed; ++u) failed = bw.pickLevel[u] >= level && fails(bw.pick[u]);
+    st at{};
+    for (std::int16_t r = 0; r < bw.fixed && !failed; ++r) {
+      at = st{tab.re[r].x, tab.re[r].y};
+      failed = fails(at);
+    }
+    for (std::int32_t u = 0; u < bw.picks && !failed; ++u) {
+      at = bw.pick[u];
+      failed = bw.pickLevel[u] >= level && fails(at);
+    }
     if (failed) {
-      // Corners of every block above count too: the node's and those of
-      // the levels above it.
+      // Corners of every block above count too: the node's, and of the
+      // blocks standing those in the corner's column or row (the corner
+      // itself among them when it is one); the coverings are the level's
+      // own blocks'. More blocks only keep the corner aligned.
       decisionsFrom(bw, level, bw.failure);
       restOn(bw.failure, bw.node);
+      for (std::int16_t r = 0; r < bw.fixed; ++r) {
+        if (tab.re[r].x == at.numx || tab.re[r].y == at.numy) restOnStanding(bw, bw.failure, r);
+      }
       return false;
     }
   }
@@ -469,6 +502,8 @@ void learn(Tables& tab, const Conflict& conflict) {
   bw.learned[set].start = start;
   bw.learned[set].size = static_cast<std::int16_t>(bw.learnedItems - start);
   bw.learned[set].deepest = conflict.deepest;
+  bw.learned[set].stands = conflict.stands;
+  bw.learned[set].allStand = conflict.allStand;
   watch(bw, deepestCorner, set);
 }
 
@@ -503,6 +538,8 @@ bool learnedPass(Tables& tab, st corner) {
           if (by >= 0) add(bw.failure, by);
         }
         restOn(bw.failure, l.deepest);
+        bw.failure.stands = l.stands;
+        bw.failure.allStand = l.allStand;
       }
     }
     set = next;
@@ -790,10 +827,15 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
   Below& bw = tab.below;
   const std::int32_t n = tab.n;
   const std::int32_t corners = n - tab.l + 1;
+  // Nothing to rest on is named for these: every block standing counts.
+  bw.deepest = question.node;
+  bw.stands = 0;
+  bw.allStand = true;
   if (corners <= 0) return Answer::none;  // no block fits, and every level needs one
   for (std::int16_t level = tab.bottom; level < k; ++level) {
     if (tab.dFromTo[level].from > tab.dFromTo[level].to) return Answer::none;
   }
+  bw.standCount = 0;
   bw.k = k;
   bw.bottom = tab.bottom;
   bw.limit = limit;
@@ -895,7 +937,11 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
 
   Conflict conflict;
   const Answer answer = given ? search(tab, 0, conflict) : Answer::none;
-  if (given && answer == Answer::none) bw.deepest = conflict.deepest;
+  if (given && answer == Answer::none) {
+    bw.deepest = conflict.deepest;
+    bw.stands = conflict.stands;
+    bw.allStand = conflict.allStand;
+  }
   bw.stepsTaken += steps - (bw.steps > 0 ? bw.steps : 0);
   return answer;
 }

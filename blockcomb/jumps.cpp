@@ -294,6 +294,30 @@ void restsOnAllAbove(Tables& tab, std::int16_t k) {
   for (std::int32_t r = 0; r < tab.jumps.start[k]; ++r) addRecord(set, r);
 }
 
+void restsOnBlocks(Tables& tab, std::int16_t k, std::int16_t p, const std::int32_t* records, std::int32_t count,
+                   std::int32_t standing) {
+  Jumps& jp = tab.jumps;
+  std::uint64_t* set = setOf(tab, k);
+  const std::int32_t from = jp.start[k];
+  std::int32_t size = 0;
+  while (from + size < tab.blockNum && jp.recordLevel[from + size] == k) ++size;
+  // Blamed only for the node of the last position of k's accepted
+  // combination, every block of which stood in the question.
+  const bool blame = p >= 0 && p == size - 1 && from + size <= standing;
+  if (blame) {
+    for (std::int32_t w = 0; w <= (size - 1) / 64; ++w) jp.blame[w] = 0;
+  }
+  for (std::int32_t t = 0; t < count; ++t) {
+    const std::int32_t r = records[t];
+    if (r < from) {
+      addRecord(set, r);
+    } else if (blame && r < from + size) {
+      addRecord(jp.blame, size - 1 - (r - from));
+    }
+  }
+  jp.blamed = blame;
+}
+
 std::int16_t failed(Tables& tab, std::int16_t k) {
   Jumps& jp = tab.jumps;
   std::uint64_t* set = setOf(tab, k);
