@@ -413,25 +413,14 @@ bool alignedCornersPass(Tables& tab, std::int32_t t) {
              cornersIn(tab, level, 2, c.numy) > 1 && cornersIn(tab, level, 1, c.numx) > 1;
     };
     bool failed = false;
-    st at{};
-    for (std::int16_t r = 0; r < bw.fixed && !failed; ++r) {
-      at = st{tab.re[r].x, tab.re[r].y};
-      failed = fails(at);
-    }
-    for (std::int32_t u = 0; u < bw.picks && !failed; ++u) {
-      at = bw.pick[u];
-      failed = bw.pickLevel[u] >= level && fails(at);
-    }
+    for (std::int16_t r = 0; r < bw.fixed && !failed; ++r) failed = fails(st{tab.re[r].x, tab.re[r].y});
+    for (std::int32_t u = 0; u < bw.picks && !failed; ++u) failed = bw.pickLevel[u] >= level && fails(bw.pick[u]);
     if (failed) {
-      // Corners of every block above count too: the node's, and of the
-      // blocks standing those in the corner's column or row (the corner
-      // itself among them when it is one); the coverings are the level's
-      // own blocks'. More blocks only keep the corner aligned.
+      // Corners of every block above count too: the node's and those of
+      // the levels above it, every block standing.
       decisionsFrom(bw, level, bw.failure);
       restOn(bw.failure, bw.node);
-      for (std::int16_t r = 0; r < bw.fixed; ++r) {
-        if (tab.re[r].x == at.numx || tab.re[r].y == at.numy) restOnStanding(bw, bw.failure, r);
-      }
+      bw.failure.allStand = true;
       return false;
     }
   }
