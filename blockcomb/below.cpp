@@ -40,6 +40,15 @@
 // do not involve the step's own choice is passed back over at once. A
 // question that runs out of steps is answered "unknown", and nothing is
 // passed over for it.
+//
+// Of the blocks standing above the node's level, a failure names those that
+// took the corners a column or row needed (the first block meeting each
+// such corner, as above), so that a "none" tells the main search which of
+// them it rests on: with those standing, more blocks standing only take
+// more corners, and every branch fails again for the same reasons. A
+// failure that rests on the corner counts of every block (an aligned
+// corner), or on more blocks than are kept by name (64), rests on all of
+// them. A learned set keeps what its step rested on, blocks named too.
 
 #include "blockcomb/below.h"
 
@@ -825,6 +834,13 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
     if (tab.dFromTo[level].from > tab.dFromTo[level].to) return Answer::none;
   }
   bw.standCount = 0;
+  if (bw.learning && (question.node != 0 || bw.node != 0)) {
+    // Sets are kept only while the tallest level's question is asked again,
+    // the same question: carried into the questions of other nodes, sets
+    // resting on nothing of their own question were seen to pass over ways
+    // through there.
+    bw.learning = false;
+  }
   bw.k = k;
   bw.bottom = tab.bottom;
   bw.limit = limit;
@@ -848,8 +864,8 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
       bw.outRow[p][w] = bw.outCol[p][w] = 0;
     }
   }
-  // The sets learned by the last question that rest on nothing of its own
-  // join those kept; the others go. The corners watched are cleared and the
+  // The sets learned by the last question (the same one) that rest on
+  // nothing of its own join those kept; the others go. The corners watched are cleared and the
   // kept sets watched afresh.
   if (bw.learning) {
     if (bw.watchedAll) {

@@ -41,8 +41,15 @@
 // - for a combination accepted, under which every lower level failed, what
 //   the lower level's failure rested on, less k's own blocks (merged when
 //   the lower level runs out and comes back, or jumps, here);
-// - every block above k when the questions pass over a node of k: their
-//   answers rest on every block above the node.
+// - when the questions pass over a node of k, the blocks above k that their
+//   "none" rests on (below.cpp names the blocks standing that took the
+//   corners its refutation needed; every block above when it names none,
+//   as for an aligned corner): with those standing, no way through lies
+//   below the node whatever else stands, since more blocks only take
+//   corners and add to the tests' counts. When the node is the last
+//   position of k's accepted combination and every block of it stood in
+//   the question, the blocks of k's own that the "none" rests on are what
+//   k's record of the failure keeps (blame, as for a level that ran out).
 // The records of failures (nogoods.cpp) hold for k's current incarnation,
 // whose S(k) already holds what their failures rested on.
 

@@ -90,4 +90,28 @@ inline const std::vector<testsupport::Task>& climbedTasks() {
   return tasks;
 }
 
+// Climbed tasks changed in one to three values, on which a question's
+// "none" rests on some of the blocks above the node it passes over: each
+// task's first accepted path lies under a combination of a level further up
+// that a jump past one of those blocks passes over.
+inline std::vector<testsupport::Task> questionedTasks() {
+  const char* const texts[] = {
+    "12 3\n3 3 3 2 1 2 3 3 3 3 3 3\n0 0 2 3 3 3 3 1 3 3 3 1\n",
+    "13 3\n0 5 5 5 5 3 6 8 8 8 7 7 2\n6 6 6 2 1 0 4 8 8 8 7 7 7\n",
+    "13 3\n0 5 5 5 5 3 6 8 8 8 7 7 2\n6 6 6 3 1 0 4 8 8 8 7 7 7\n",
+  };
+  std::vector<testsupport::Task> list;
+  for (const char* text : texts) {
+    std::istringstream in(text);
+    testsupport::Task task;
+    in >> task.n >> task.k;
+    task.xProfile.resize(static_cast<std::size_t>(task.n));
+    task.yProfile.resize(static_cast<std::size_t>(task.n));
+    for (auto& v : task.xProfile) in >> v;
+    for (auto& v : task.yProfile) in >> v;
+    list.push_back(task);
+  }
+  return list;
+}
+
 }  // namespace blockcombtest::families
