@@ -40,6 +40,15 @@
 // do not involve the step's own choice is passed back over at once. A
 // question that runs out of steps is answered "unknown", and nothing is
 // passed over for it.
+//
+// Of the blocks standing above the node's level, a failure names those that
+// took the corners a column or row needed (the first block meeting each
+// such corner, as above), so that a "none" tells the main search which of
+// them it rests on: with those standing, more blocks standing only take
+// more corners, and every branch fails again for the same reasons. A
+// failure that rests on the corner counts of every block (an aligned
+// corner), or on more blocks than are kept by name (64), rests on all of
+// them. A learned set keeps what its step rested on, blocks named too.
 
 #include "blockcomb/below.h"
 
@@ -68,6 +77,8 @@ constexpr std::int32_t many = 0x7fffffff;
 void empty(Conflict& set) {
   for (int w = 0; w < decisionWords; ++w) set.w[w] = 0;
   set.deepest = -1;
+  set.stands = 0;
+  set.allStand = false;
 }
 void add(Conflict& set, int decision) { set.w[decision / 64] |= std::uint64_t{1} << (decision % 64); }
 void drop(Conflict& set, int decision) { set.w[decision / 64] &= ~(std::uint64_t{1} << (decision % 64)); }
@@ -78,6 +89,25 @@ void restOn(Conflict& set, std::int32_t node) {
 void join(Conflict& set, const Conflict& other) {
   for (int w = 0; w < decisionWords; ++w) set.w[w] |= other.w[w];
   restOn(set, other.deepest);
+  set.stands |= other.stands;
+  set.allStand = set.allStand || other.allStand;
+}
+
+// The block standing at record r of re: its node, and the record itself by
+// its slot (every block standing once the slots run out).
+void restOnStanding(Below& bw, Conflict& set, std::int16_t r) {
+  restOn(set, bw.recordNode[r]);
+  std::int32_t slot = bw.standSlot[r];
+  if (slot < 0 || slot >= bw.standCount || bw.standRecord[slot] != r) {
+    if (bw.standCount == Below::maxStands) {
+      set.allStand = true;
+      return;
+    }
+    slot = bw.standCount++;
+    bw.standRecord[slot] = r;
+    bw.standSlot[r] = static_cast<std::int8_t>(slot);
+  }
+  set.stands |= std::uint64_t{1} << slot;
 }
 
 // The decisions that placed the blocks of levels `from` and above.
@@ -333,7 +363,7 @@ void whyShort(Tables& tab, const Line& line, Conflict& into) {
   bw.steps -= (bw.fixed + bw.picks) / 8 + 1;
   for (std::int16_t r = 0; r < bw.fixed; ++r) {
     if (takes(tab.re[r].x, tab.re[r].y)) {
-      restOn(into, bw.recordNode[r]);
+      restOnStanding(bw, into, r);
       if (!left()) return;
     }
   }
@@ -396,9 +426,10 @@ bool alignedCornersPass(Tables& tab, std::int32_t t) {
     for (std::int32_t u = 0; u < bw.picks && !failed; ++u) failed = bw.pickLevel[u] >= level && fails(bw.pick[u]);
     if (failed) {
       // Corners of every block above count too: the node's and those of
-      // the levels above it.
+      // the levels above it, every block standing.
       decisionsFrom(bw, level, bw.failure);
       restOn(bw.failure, bw.node);
+      bw.failure.allStand = true;
       return false;
     }
   }
@@ -469,6 +500,8 @@ void learn(Tables& tab, const Conflict& conflict) {
   bw.learned[set].start = start;
   bw.learned[set].size = static_cast<std::int16_t>(bw.learnedItems - start);
   bw.learned[set].deepest = conflict.deepest;
+  bw.learned[set].stands = conflict.stands;
+  bw.learned[set].allStand = conflict.allStand;
   watch(bw, deepestCorner, set);
 }
 
@@ -503,6 +536,8 @@ bool learnedPass(Tables& tab, st corner) {
           if (by >= 0) add(bw.failure, by);
         }
         restOn(bw.failure, l.deepest);
+        bw.failure.stands = l.stands;
+        bw.failure.allStand = l.allStand;
       }
     }
     set = next;
@@ -790,9 +825,21 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
   Below& bw = tab.below;
   const std::int32_t n = tab.n;
   const std::int32_t corners = n - tab.l + 1;
+  // Nothing to rest on is named for these: every block standing counts.
+  bw.deepest = question.node;
+  bw.stands = 0;
+  bw.allStand = true;
   if (corners <= 0) return Answer::none;  // no block fits, and every level needs one
   for (std::int16_t level = tab.bottom; level < k; ++level) {
     if (tab.dFromTo[level].from > tab.dFromTo[level].to) return Answer::none;
+  }
+  bw.standCount = 0;
+  if (bw.learning && (question.node != 0 || bw.node != 0)) {
+    // Sets are kept only while the tallest level's question is asked again,
+    // the same question: carried into the questions of other nodes, sets
+    // resting on nothing of their own question were seen to pass over ways
+    // through there.
+    bw.learning = false;
   }
   bw.k = k;
   bw.bottom = tab.bottom;
@@ -817,8 +864,8 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
       bw.outRow[p][w] = bw.outCol[p][w] = 0;
     }
   }
-  // The sets learned by the last question that rest on nothing of its own
-  // join those kept; the others go. The corners watched are cleared and the
+  // The sets learned by the last question (the same one) that rest on
+  // nothing of its own join those kept; the others go. The corners watched are cleared and the
   // kept sets watched afresh.
   if (bw.learning) {
     if (bw.watchedAll) {
@@ -895,7 +942,11 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
 
   Conflict conflict;
   const Answer answer = given ? search(tab, 0, conflict) : Answer::none;
-  if (given && answer == Answer::none) bw.deepest = conflict.deepest;
+  if (given && answer == Answer::none) {
+    bw.deepest = conflict.deepest;
+    bw.stands = conflict.stands;
+    bw.allStand = conflict.allStand;
+  }
   bw.stepsTaken += steps - (bw.steps > 0 ? bw.steps : 0);
   return answer;
 }

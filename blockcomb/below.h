@@ -35,7 +35,9 @@ struct Question {
 // holds the blocks of every level from k down, below.pickLevel their levels.
 // When none, below.deepest is the deepest node (at most `node`) whose blocks
 // or bounds the answer rests on: no way through lies below that node either
-// (-1: below none at all).
+// (-1: below none at all); below.stands, by their slots in
+// below.standRecord, the blocks standing it rests on, or every one of them
+// (below.allStand).
 Answer ask(Tables& tab, const Question& question, std::int64_t steps);
 
 }  // namespace blockcomb::below

@@ -47,10 +47,21 @@ void stackingBlocks(Tables& tab, std::uint64_t* positions) {
   }
 }
 
-// The questions passed over a node: what they rest on, every level above
-// the node's, is what its level's failure rests on too.
+// The questions passed over a node: the blocks standing their "none" rests
+// on (every one above the node's level when it names none) are what its
+// level's failure rests on too.
 std::int32_t nodeFailed(Tables& tab, std::int32_t node) {
-  if (node >= 0 && on(tab, cutJumps)) jumps::restsOnAllAbove(tab, nodeLevel(tab, node));
+  if (node < 0 || !on(tab, cutJumps)) return node;
+  const Below& bw = tab.below;
+  const std::int16_t k = nodeLevel(tab, node);
+  if (bw.allStand) {
+    jumps::restsOnAllAbove(tab, k);
+    return node;
+  }
+  std::int32_t records[Below::maxStands];
+  std::int32_t count = 0;
+  for (std::uint64_t bits = bw.stands; bits != 0; bits &= bits - 1) records[count++] = bw.standRecord[__builtin_ctzll(bits)];
+  jumps::restsOnBlocks(tab, k, nodePosition(tab, node), records, count, bw.fixed);
   return node;
 }
 
@@ -77,6 +88,8 @@ void levelListed(Tables& tab, std::int16_t k) {
 }
 
 bool sizeBegins(Tables& tab, std::int16_t k, std::int16_t i) {
+  // What a question blamed is for the level gone back to alone.
+  tab.jumps.blamed = false;
   if (on(tab, cutPrefix) && !prefix::sizeMayComplete(tab, i)) return false;
   questions::enterSize(tab, k);
   return true;
@@ -84,6 +97,7 @@ bool sizeBegins(Tables& tab, std::int16_t k, std::int16_t i) {
 
 void sizeResumed(Tables& tab, std::int16_t k, std::int16_t i) {
   static_cast<void>(k);
+  tab.jumps.blamed = false;
   if (on(tab, cutPrefix)) prefix::sizeMayComplete(tab, i);
 }
 

@@ -41,8 +41,15 @@
 // - for a combination accepted, under which every lower level failed, what
 //   the lower level's failure rested on, less k's own blocks (merged when
 //   the lower level runs out and comes back, or jumps, here);
-// - every block above k when the questions pass over a node of k: their
-//   answers rest on every block above the node.
+// - when the questions pass over a node of k, the blocks above k that their
+//   "none" rests on (below.cpp names the blocks standing that took the
+//   corners its refutation needed; every block above when it names none,
+//   as for an aligned corner): with those standing, no way through lies
+//   below the node whatever else stands, since more blocks only take
+//   corners and add to the tests' counts. When the node is the last
+//   position of k's accepted combination and every block of it stood in
+//   the question, the blocks of k's own that the "none" rests on are what
+//   k's record of the failure keeps (blame, as for a level that ran out).
 // The records of failures (nogoods.cpp) hold for k's current incarnation,
 // whose S(k) already holds what their failures rested on.
 
@@ -292,6 +299,30 @@ void lowerLevelsCrowded(Tables& tab, std::int16_t k) {
 void restsOnAllAbove(Tables& tab, std::int16_t k) {
   std::uint64_t* set = setOf(tab, k);
   for (std::int32_t r = 0; r < tab.jumps.start[k]; ++r) addRecord(set, r);
+}
+
+void restsOnBlocks(Tables& tab, std::int16_t k, std::int16_t p, const std::int32_t* records, std::int32_t count,
+                   std::int32_t standing) {
+  Jumps& jp = tab.jumps;
+  std::uint64_t* set = setOf(tab, k);
+  const std::int32_t from = jp.start[k];
+  std::int32_t size = 0;
+  while (from + size < tab.blockNum && jp.recordLevel[from + size] == k) ++size;
+  // Blamed only for the node of the last position of k's accepted
+  // combination, every block of which stood in the question.
+  const bool blame = p >= 0 && p == size - 1 && from + size <= standing;
+  if (blame) {
+    for (std::int32_t w = 0; w <= (size - 1) / 64; ++w) jp.blame[w] = 0;
+  }
+  for (std::int32_t t = 0; t < count; ++t) {
+    const std::int32_t r = records[t];
+    if (r < from) {
+      addRecord(set, r);
+    } else if (blame && r < from + size) {
+      addRecord(jp.blame, size - 1 - (r - from));
+    }
+  }
+  jp.blamed = blame;
 }
 
 std::int16_t failed(Tables& tab, std::int16_t k) {

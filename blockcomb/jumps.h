@@ -26,6 +26,13 @@ void lowerLevelBlocked(Tables& tab, std::int16_t k, lookahead::Blame blame, std:
 void lowerLevelsCrowded(Tables& tab, std::int16_t k);
 // Something was passed over at level k that may rest on every level above.
 void restsOnAllAbove(Tables& tab, std::int16_t k);
+// The questions passed over a node of level k (position p, -1 for its size)
+// for reasons resting, of the blocks above, on records[0..count-1] of re
+// alone, in a question where re[0..standing-1] stood: those above k join
+// k's set; at the node of the last position of k's accepted combination,
+// when all its blocks stood, those of k's own are blamed (jumps.blame).
+void restsOnBlocks(Tables& tab, std::int16_t k, std::int16_t p, const std::int32_t* records, std::int32_t count,
+                   std::int32_t standing);
 
 // Level k ran out: the deepest level above it that its failure rests on,
 // which takes over what the failure rests on; above q when it rests on none.

@@ -18,8 +18,10 @@
 // can take a corner covering one of the columns and rows its verdict rests
 // on (stacking::linesBlamed) are: the others leave those corners as they are.
 // Likewise, when a lower level ran out and its failure rests on some blocks
-// of the combination only (jumps.cpp), only those are remembered: with them
-// and the levels above standing, no choice of the rest succeeds.
+// of the combination only (jumps.cpp), or a question found no way through
+// below the combination for reasons resting on some of its blocks only,
+// only those are remembered: with them and the levels above standing, no
+// choice of the rest succeeds.
 // Records go when the levels above them change.
 
 #include "blockcomb/nogoods.h"

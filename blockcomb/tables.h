@@ -218,10 +218,14 @@ inline constexpr int maxDecisions = 2 * maxN;  // each decision covers a column 
 inline constexpr int decisionWords = (maxDecisions + 63) / 64;
 // What a failure of that search rests on: a set of its decisions (by depth),
 // and the deepest node of the main search (by index) whose blocks, or whose
-// own bounds, it rests on (-1: none).
+// own bounds, it rests on (-1: none); of the blocks standing above the
+// question's level, those it rests on (bit s: Below::standRecord[s]), or
+// every one of them (allStand).
 struct Conflict {
   std::uint64_t w[decisionWords];
   std::int32_t deepest;
+  std::uint64_t stands;
+  bool allStand;
 };
 
 struct Below {
@@ -317,6 +321,8 @@ struct Below {
     std::int32_t start;    // its corners: learnedItem[start .. start + size - 1]
     std::int32_t next;     // the next set watching the same corner, -1 for none
     std::int32_t deepest;  // the deepest node of the main search it rests on
+    std::uint64_t stands;  // and the blocks standing it rests on, as in Conflict
+    bool allStand;
     std::int16_t size;
   };
   Learned learned[maxLearned];
@@ -324,10 +330,20 @@ struct Below {
   std::int32_t learnedItem[maxLearnedItems];
   std::int32_t learnedItems;
   // The first learnedKept sets (and learnedKeptItems corners) rest on no
-  // block given and no bound of a node: they hold for every question of the
-  // run and are kept.
+  // block given and no bound of a node: they are kept while the tallest
+  // level's question is asked again.
   std::int32_t learnedKept;
   std::int32_t learnedKeptItems;
+  // The blocks standing (records of re) that the question's reasons name,
+  // by slot, at most maxStands of them (more: every one counts); per record
+  // its slot, valid when standRecord says so.
+  static constexpr int maxStands = 64;
+  std::int32_t standRecord[maxStands];
+  std::int32_t standCount;
+  std::int8_t standSlot[maxCells];
+  // After a "none": the blocks standing it rests on (as in Conflict).
+  std::uint64_t stands;
+  bool allStand;
   std::int32_t watching[maxCells];
   std::int16_t placedAt[maxCells];
   std::int16_t pickOfDepth[maxDecisions + 1];  // the block each decision placed

@@ -6,6 +6,7 @@
 // that level holding some of those blocks but not all of them, so a record
 // naming too few blocks passes over it.
 
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,23 @@
 #include "tests/support/tasks.h"
 
 namespace blockcombtest::families {
+
+// Tasks from their BLOCK.IN texts.
+template <std::size_t count>
+std::vector<testsupport::Task> tasksOf(const char* const (&texts)[count]) {
+  std::vector<testsupport::Task> list;
+  for (const char* text : texts) {
+    std::istringstream in(text);
+    testsupport::Task task;
+    in >> task.n >> task.k;
+    task.xProfile.resize(static_cast<std::size_t>(task.n));
+    task.yProfile.resize(static_cast<std::size_t>(task.n));
+    for (auto& v : task.xProfile) in >> v;
+    for (auto& v : task.yProfile) in >> v;
+    list.push_back(task);
+  }
+  return list;
+}
 
 inline const std::vector<testsupport::Task>& climbedTasks() {
   static const char* const texts[] = {
@@ -73,21 +91,21 @@ inline const std::vector<testsupport::Task>& climbedTasks() {
     "12 3\n0 1 2 2 3 4 4 4 4 4 4 4\n1 3 4 4 4 4 4 4 4 4 4 4\n",
     "11 3\n1 2 2 2 2 2 2 2 2 2 2\n0 1 2 2 2 2 1 0 2 2 2\n",
   };
-  static const std::vector<testsupport::Task> tasks = [] {
-    std::vector<testsupport::Task> list;
-    for (const char* text : texts) {
-      std::istringstream in(text);
-      testsupport::Task task;
-      in >> task.n >> task.k;
-      task.xProfile.resize(static_cast<std::size_t>(task.n));
-      task.yProfile.resize(static_cast<std::size_t>(task.n));
-      for (auto& v : task.xProfile) in >> v;
-      for (auto& v : task.yProfile) in >> v;
-      list.push_back(task);
-    }
-    return list;
-  }();
+  static const std::vector<testsupport::Task> tasks = tasksOf(texts);
   return tasks;
+}
+
+// Climbed tasks changed in one to three values, on which a question's
+// "none" rests on some of the blocks above the node it passes over: each
+// task's first accepted path lies under a combination of a level further up
+// that a jump past one of those blocks passes over.
+inline std::vector<testsupport::Task> questionedTasks() {
+  const char* const texts[] = {
+    "12 3\n3 3 3 2 1 2 3 3 3 3 3 3\n0 0 2 3 3 3 3 1 3 3 3 1\n",
+    "13 3\n0 5 5 5 5 3 6 8 8 8 7 7 2\n6 6 6 2 1 0 4 8 8 8 7 7 7\n",
+    "13 3\n0 5 5 5 5 3 6 8 8 8 7 7 2\n6 6 6 3 1 0 4 8 8 8 7 7 7\n",
+  };
+  return tasksOf(texts);
 }
 
 }  // namespace blockcombtest::families

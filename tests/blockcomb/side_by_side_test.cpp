@@ -153,6 +153,17 @@ TEST(BlockcombSideBySide, SameBytesWhereFailuresRestOnSomeBlocks) {
                               [&](std::mt19937&) { return climbed[next++]; });
   EXPECT_EQ(tally.compared, static_cast<int>(climbed.size()));
   EXPECT_EQ(tally.answers, tally.compared);
+  // The questions' "none", resting on some blocks above, with the jumps:
+  // nodes asked early, so that the questions decide.
+  std::vector<Setting> questioning = settings();
+  questioning.push_back({"jumps with the questions, every node asked at once", blockcomb::cutJumps | blockcomb::cutQuestions, 0});
+  questioning.push_back({"jumps with the questions and remembered failures, nodes asked after 64 blocks",
+                         blockcomb::cutJumps | blockcomb::cutQuestions | blockcomb::cutNogoods, 64});
+  const std::vector<Task> questioned = questionedTasks();
+  next = 0;
+  const Tally asked = compare("questioned", 1119, static_cast<int>(questioned.size()), 50000,
+                              [&](std::mt19937&) { return questioned[next++]; }, questioning);
+  EXPECT_EQ(asked.compared, static_cast<int>(questioned.size()));
   const Tally nudges = compare("nudged", 1118, 1000, 20000, [](std::mt19937& rng) { return nudged(rng, 6, 14); });
   expectMostCompared(nudges, 850);
 }
