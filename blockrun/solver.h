@@ -127,7 +127,7 @@ bool searchLevels(Field& field, std::int32_t j);
 // below it.
 bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& settings);
 
-inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000, 1};
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000, 1, 1000};
 
 // Checks that the placed blocks show exactly both profiles.
 Verdict verifyPlacement(Field& field);

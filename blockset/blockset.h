@@ -187,7 +187,7 @@ struct LevelCandidates {
 // below it (1000 candidates a question), and about the highest corner of the
 // path not known to lead to a placement once 3000 were tried below it (a
 // quarter as many candidates a question as were tried below it).
-inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000, 4};
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000, 4, 1000};
 
 struct SearchState {
   std::array<LevelCandidates, maxLevels + 1> candidates;
