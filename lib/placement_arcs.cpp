@@ -24,7 +24,17 @@
 // and dropped by; leaving a level out drops less, which keeps every drop
 // sound. Whether f's free candidates all meet c is whether the box around
 // them lies within K - 1 of c on both axes, so each question costs a few
-// comparisons; the reasons are worked out only when a level is left empty.
+// comparisons, and only a level whose box spans at most 2K - 1 on both axes
+// can drop anything: each such level is asked about the others' candidates
+// when it becomes so and again whenever drops narrow it. The reasons are
+// worked out only when a level is left empty.
+//
+// When it is asked: the search asks at every node once the bounds come in,
+// and it is worked out at a depth only after arcsAfter questions there (a
+// search that goes straight down never pays for it), and, where it failed
+// less than one time in eight over 64 or more tries, only every 16th time.
+// Passing over a question cuts nothing, so what the search writes stays
+// the same.
 
 #include <algorithm>
 #include <bit>
@@ -145,6 +155,7 @@ LevelMask whyOut(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
 // The reasons of level e left with no candidate.
 LevelMask whyEmpty(PlacementCuts& cuts, std::int32_t e, std::int32_t d, const CutCorner* path) {
   ++cuts.arcCall;
+  ++cuts.arcFailed[d];
   for (std::int32_t j = 0; j < cuts.arcDropCount; ++j) {
     const std::int32_t f = cuts.arcDrops[j] / arcCap, i = cuts.arcDrops[j] % arcCap;
     cuts.arcWhy[f][i] = whyOut(cuts, cuts.arcDroppedBy[f][i], d, path, true, cuts.arcLive[f][i]);
@@ -159,7 +170,11 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
     reasons = LevelMask{};
     return false;
   }
-  if (++cuts.arcAsked[d] <= cuts.settings.arcsAfter) return true;
+  const std::int64_t asked = ++cuts.arcAsked[d];
+  if (asked <= cuts.settings.arcsAfter) return true;
+  // Where it seldom fails, it is worked out only every 16th time.
+  if (cuts.arcTried[d] >= 64 && cuts.arcFailed[d] * 8 < cuts.arcTried[d] && asked % 16 != 0) return true;
+  ++cuts.arcTried[d];
   syncGrid(cuts, path, d - 1);
   const std::int32_t last = cuts.levelCount;
   cuts.arcDropCount = 0;
@@ -191,22 +206,40 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
     cuts.arcLeft[e] = count;
     boxOf(cuts, e);
   }
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (std::int32_t e = d; e <= last; ++e) {
-      if (cuts.arcCount[e] < 0) continue;
+  // Only a level whose candidates lie within 2K - 1 on both axes can drop
+  // another's; each such level drops from the others what meets all of its
+  // candidates, and again whenever drops narrow it.
+  std::int32_t listed[cutMaxLevels + 1];
+  std::int32_t listedCount = 0;
+  std::int32_t queue[cutMaxLevels + 1];
+  std::int32_t queued = 0;
+  bool waiting[cutMaxLevels + 1];
+  const auto narrow = [&](std::int32_t f) {
+    const std::int16_t* box = cuts.arcBox[f];
+    return box[1] - box[0] <= 2 * cuts.k - 2 && box[3] - box[2] <= 2 * cuts.k - 2;
+  };
+  for (std::int32_t e = d; e <= last; ++e) {
+    waiting[e] = false;
+    if (cuts.arcCount[e] < 0) continue;
+    listed[listedCount++] = e;
+    if (narrow(e)) {
+      queue[queued++] = e;
+      waiting[e] = true;
+    }
+  }
+  while (queued > 0) {
+    const std::int32_t f = queue[--queued];
+    waiting[f] = false;
+    for (std::int32_t l = 0; l < listedCount; ++l) {
+      const std::int32_t e = listed[l];
+      if (e == f) continue;
       bool dropped = false;
       for (std::int32_t i = 0; i < cuts.arcCount[e]; ++i) {
-        if (cuts.arcDroppedBy[e][i] != 0) continue;
-        const CutCorner c = cuts.arcLive[e][i];
-        for (std::int32_t f = d; f <= last; ++f) {
-          if (f == e || cuts.arcCount[f] < 0 || !allMeet(cuts, f, c)) continue;
-          cuts.arcDroppedBy[e][i] = static_cast<std::uint8_t>(f);
-          cuts.arcDrops[cuts.arcDropCount++] = static_cast<std::uint16_t>(e * arcCap + i);
-          --cuts.arcLeft[e];
-          dropped = true;
-          break;
-        }
+        if (cuts.arcDroppedBy[e][i] != 0 || !allMeet(cuts, f, cuts.arcLive[e][i])) continue;
+        cuts.arcDroppedBy[e][i] = static_cast<std::uint8_t>(f);
+        cuts.arcDrops[cuts.arcDropCount++] = static_cast<std::uint16_t>(e * arcCap + i);
+        --cuts.arcLeft[e];
+        dropped = true;
       }
       if (!dropped) continue;
       if (cuts.arcLeft[e] == 0) {
@@ -214,7 +247,10 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
         return false;
       }
       boxOf(cuts, e);
-      changed = true;
+      if (!waiting[e] && narrow(e)) {
+        queue[queued++] = e;
+        waiting[e] = true;
+      }
     }
   }
   return true;

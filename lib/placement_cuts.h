@@ -206,7 +206,8 @@ struct PlacementCuts {
   std::uint8_t failureCount[cutMaxLevels + 1]{};
   std::uint8_t failureNext[cutMaxLevels + 1]{};
 
-  // The consistency of the levels: how often it was asked at each depth;
+  // The consistency of the levels: how often it was asked at each depth,
+  // worked out and failed there;
   // while it runs, the free candidates of every level with few (arcCount
   // of them, -1 for a level with more), the level whose blocks all overlap
   // a dropped one (0 while it stands), the box around those still
@@ -215,6 +216,8 @@ struct PlacementCuts {
   // out, the box around the candidates each block of the path is the
   // shallowest to take (arcOwned is the scratch they are painted in).
   std::int64_t arcAsked[cutMaxLevels + 2]{};
+  std::int64_t arcTried[cutMaxLevels + 2]{};
+  std::int64_t arcFailed[cutMaxLevels + 2]{};
   std::int32_t arcCount[cutMaxLevels + 1]{};
   std::int32_t arcLeft[cutMaxLevels + 1]{};
   CutCorner arcLive[cutMaxLevels + 1][arcCap]{};
