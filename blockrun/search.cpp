@@ -631,7 +631,7 @@ bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& setti
     }
   }
 
-  // About 420 KiB of tables: one static, zero before the program starts, set
+  // About 650 KiB of tables: one static, zero before the program starts, set
   // afresh by every search.
   static constinit SearchState state;
   state.depthCount = 0;
