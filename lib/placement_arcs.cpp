@@ -194,7 +194,7 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
     std::int32_t count = 0;
     for (std::int32_t xi = 0; xi < level.xCount && count < free; ++xi) {
       const std::uint8_t* column = cuts.grid[level.xs[xi]];
-      for (std::int32_t yi = 0; yi < level.yCount; ++yi) {
+      for (std::int32_t yi = 0; yi < level.yCount && count < free; ++yi) {
         if (column[level.ys[yi]] != 0) continue;
         cuts.arcLive[e][count] = {level.xs[xi], level.ys[yi]};
         cuts.arcCell[e][count] = static_cast<std::uint16_t>(xi * level.yCount + yi);

@@ -268,7 +268,9 @@ bool boxesHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, Level
 // overlap every free candidate of another level, again while that drops
 // more, and is false when a level is left with none; reasons then holds the
 // depths whose blocks took the candidates the drops rest on. Asked at a
-// depth no more than settings.arcsAfter times, it holds without a look.
+// depth no more than settings.arcsAfter times, it holds without a look;
+// where it failed less than one time in eight over 64 or more looks, it
+// looks only every 16th time.
 bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelMask& reasons);
 
 // Remembers that the levels from some depth on could not all be placed with
