@@ -430,14 +430,15 @@ std::int32_t searchFrom(Field& field, SearchState& state, std::int32_t d) {
   }
 
   if (state.failures >= settings.boundsAfter &&
-      (settings.switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory | lib::cutParts)) != 0) {
+      (settings.switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory | lib::cutParts | lib::cutArcs)) != 0) {
     lib::PlacementCuts& cuts = readyCuts(field, state);
     lib::LevelMask reasons;
     if ((settings.switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, d, state.path, reasons)) {
       return jumpFor(state, depthsOf(reasons));
     }
     if (((settings.switches & lib::cutStrips) != 0 && !lib::stripsHold(cuts, d, state.path, reasons)) ||
-        ((settings.switches & lib::cutBoxes) != 0 && !lib::boxesHold(cuts, d, state.path, reasons))) {
+        ((settings.switches & lib::cutBoxes) != 0 && !lib::boxesHold(cuts, d, state.path, reasons)) ||
+        ((settings.switches & lib::cutArcs) != 0 && !lib::arcsHold(cuts, d, state.path, reasons))) {
       remember(state, reasons);
       return jumpFor(state, depthsOf(reasons));
     }
@@ -630,7 +631,7 @@ bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& setti
     }
   }
 
-  // About 420 KiB of tables: one static, zero before the program starts, set
+  // About 650 KiB of tables: one static, zero before the program starts, set
   // afresh by every search.
   static constinit SearchState state;
   state.depthCount = 0;

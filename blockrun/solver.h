@@ -121,13 +121,14 @@ bool searchLevels(Field& field, std::int32_t j);
 // against the profiles (verifyPlacement), which would answer NO whatever it
 // found.
 // settings chooses which and when; the program's own are programCuts: the
-// bounds once 64 candidates have failed; the complete test about each child
+// bounds once 64 candidates have failed, and the levels' consistency at a
+// depth asked more than 30 times; the complete test about each child
 // of a node that has tried 3000 (1000 candidates a question), and about the
 // highest corner not known to lead to a placement once 3000 were tried
 // below it.
 bool searchWithJumps(Field& field, std::int32_t j, const lib::CutSettings& settings);
 
-inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000, 1};
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000, 1, 30};
 
 // Checks that the placed blocks show exactly both profiles.
 Verdict verifyPlacement(Field& field);

@@ -182,12 +182,13 @@ struct LevelCandidates {
 // the level before), and what a failure hands up to the level it goes back
 // to.
 // The cuts of lib/placement_cuts.h the program uses: once 64 candidates have
-// failed, the memory, the strip bound and the box bound at every level; the
+// failed, the memory, the strip bound and the box bound at every level, and
+// the levels' consistency at a level asked more than 30 times; the
 // complete test about each further candidate of a level that has tried 3000
 // below it (1000 candidates a question), and about the highest corner of the
 // path not known to lead to a placement once 3000 were tried below it (a
 // quarter as many candidates a question as were tried below it).
-inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000, 4};
+inline constexpr lib::CutSettings programCuts{lib::allCuts, 64, 3000, 1000, 3000, 4, 30};
 
 struct SearchState {
   std::array<LevelCandidates, maxLevels + 1> candidates;

@@ -131,18 +131,20 @@ Outcome failFor(SearchState& state, const lib::LevelMask& reasons) {
   return files::goOn;
 }
 
-// The memory and the two bounds at level d, once the search has run long:
+// The memory, the two bounds and the levels' consistency at level d, once
+// the search has run long:
 // whether the levels from d on may still all be placed.
 bool boundsHold(const Field& field, SearchState& state, std::uint8_t d, lib::LevelMask& reasons) {
   const unsigned switches = state.settings.switches;
   if (state.failures < state.settings.boundsAfter ||
-      (switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory | lib::cutParts)) == 0) {
+      (switches & (lib::cutStrips | lib::cutBoxes | lib::cutMemory | lib::cutParts | lib::cutArcs)) == 0) {
     return true;
   }
   lib::PlacementCuts& cuts = readyCuts(field, state);
   if ((switches & lib::cutMemory) != 0 && lib::rememberedFailure(cuts, d, state.path.data(), reasons)) return false;
   if (((switches & lib::cutStrips) != 0 && !lib::stripsHold(cuts, d, state.path.data(), reasons)) ||
-      ((switches & lib::cutBoxes) != 0 && !lib::boxesHold(cuts, d, state.path.data(), reasons))) {
+      ((switches & lib::cutBoxes) != 0 && !lib::boxesHold(cuts, d, state.path.data(), reasons)) ||
+      ((switches & lib::cutArcs) != 0 && !lib::arcsHold(cuts, d, state.path.data(), reasons))) {
     remember(state, reasons);
     return false;
   }

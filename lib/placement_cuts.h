@@ -18,7 +18,7 @@
 // blocks only take candidates away; so the search may jump back to the
 // deepest of them.
 //
-// All state is fixed-size (about 80 KiB, sizeof(PlacementCuts)); nothing is
+// All state is fixed-size (about 435 KiB, sizeof(PlacementCuts)); nothing is
 // allocated.
 
 #include <cstdint>
@@ -52,8 +52,9 @@ enum CutSwitch : unsigned {
   // blockrun's own: a level none of whose candidates could pass its final
   // check of the placement against the profiles (blockset has no such check)
   cutVerified = 1u << 5,
+  cutArcs = 1u << 6,  // a level left with no candidate once those that would empty another level are dropped
 };
-inline constexpr unsigned allCuts = cutStrips | cutOracle | cutBoxes | cutMemory | cutParts | cutVerified;
+inline constexpr unsigned allCuts = cutStrips | cutOracle | cutBoxes | cutMemory | cutParts | cutVerified | cutArcs;
 
 // The memory of failed sub-placements: for every depth t, the last
 // memorySlots failures whose deepest reason is t, each with at most
@@ -77,7 +78,9 @@ struct RememberedFailure {
 // for every topShare the search has tried below that corner (after an
 // "unknown", once that many more are tried). So no question costs more than
 // the search it may spare, and one that runs out of its budget answers
-// "unknown" and cuts nothing.
+// "unknown" and cuts nothing. The levels' consistency is worked out at a
+// depth only once the search has asked the bounds there more than arcsAfter
+// times (where it thrashes).
 struct CutSettings {
   unsigned switches = allCuts;
   std::int64_t boundsAfter = 0;
@@ -85,7 +88,12 @@ struct CutSettings {
   std::int64_t questionSteps = 1000;
   std::int64_t askTopAfter = 0;
   std::int64_t topShare = 1;
+  std::int64_t arcsAfter = 0;
 };
+
+// The consistency of the levels looks at levels with at most arcCap free
+// candidates.
+inline constexpr int arcCap = 64;
 
 // 128 bits: positions 0..127 of a line, or a set of depths.
 struct Bits128 {
@@ -120,7 +128,7 @@ enum class Completion : std::uint8_t { none, some, unknown };
 // a static search state holding it is set up before the program starts (and
 // takes no room in the program file).
 struct PlacementCuts {
-  CutSettings settings{0, 0, 0, 0, 0, 0};
+  CutSettings settings{0, 0, 0, 0, 0, 0, 0};
   std::int32_t n{};
   std::int32_t k{};
   std::int32_t levelCount{};
@@ -197,6 +205,32 @@ struct PlacementCuts {
   RememberedFailure failures[cutMaxLevels + 1][memorySlots]{};
   std::uint8_t failureCount[cutMaxLevels + 1]{};
   std::uint8_t failureNext[cutMaxLevels + 1]{};
+
+  // The consistency of the levels: how often it was asked at each depth,
+  // worked out and failed there;
+  // while it runs, the free candidates of every level with few (arcCount
+  // of them, -1 for a level with more), the level whose blocks all overlap
+  // a dropped one (0 while it stands), the box around those still
+  // standing, the drops in order and, once a level is left with none, the
+  // reasons of each; and for each level looked at while they are worked
+  // out, the box around the candidates each block of the path is the
+  // shallowest to take (arcOwned is the scratch they are painted in).
+  std::int64_t arcAsked[cutMaxLevels + 2]{};
+  std::int64_t arcTried[cutMaxLevels + 2]{};
+  std::int64_t arcFailed[cutMaxLevels + 2]{};
+  std::int32_t arcCount[cutMaxLevels + 1]{};
+  std::int32_t arcLeft[cutMaxLevels + 1]{};
+  CutCorner arcLive[cutMaxLevels + 1][arcCap]{};
+  std::uint16_t arcCell[cutMaxLevels + 1][arcCap]{};
+  std::uint8_t arcDroppedBy[cutMaxLevels + 1][arcCap]{};
+  std::int16_t arcBox[cutMaxLevels + 1][4]{};
+  std::uint16_t arcDrops[cutMaxLevels * arcCap]{};
+  std::int32_t arcDropCount{};
+  LevelMask arcWhy[cutMaxLevels + 1][arcCap]{};
+  std::uint32_t arcCall{};
+  std::uint32_t arcPainted[cutMaxLevels + 1]{};
+  std::int16_t arcOwnBox[cutMaxLevels + 1][cutMaxLevels + 1][4]{};
+  Bits128 arcOwned[cutMaxSide]{};
 };
 
 // Starts a search over an N x N field with K x K blocks: no level, no fixed
@@ -228,6 +262,16 @@ bool stripsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, Leve
 // 1..d-1 standing: false when they cannot fit in the cells they may cover;
 // reasons then holds the depths whose blocks took cells the bound counted.
 bool boxesHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelMask& reasons);
+
+// The consistency of depths d..levelCount with the path's blocks of depths
+// 1..d-1 standing: drops every free candidate of a level whose block would
+// overlap every free candidate of another level, again while that drops
+// more, and is false when a level is left with none; reasons then holds the
+// depths whose blocks took the candidates the drops rest on. Asked at a
+// depth no more than settings.arcsAfter times, it holds without a look;
+// where it failed less than one time in eight over 64 or more looks, it
+// looks only every 16th time.
+bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelMask& reasons);
 
 // Remembers that the levels from some depth on could not all be placed with
 // the path's blocks of the depths in reasons standing (none deeper than the

@@ -58,6 +58,9 @@ bool crossedLinesHold(PlacementCuts& cuts, const LevelMask& remaining, CutCorner
 // count.
 void prepareGrid(PlacementCuts& cuts);
 
+// Makes the path's depths 1..upTo the ones standing in the grid.
+void syncGrid(PlacementCuts& cuts, const CutCorner* path, std::int32_t upTo);
+
 // Takes out of the cuts' lists the candidates that meet another level's
 // compulsory part or a fixed block; false when some level is left with none.
 bool narrowByParts(PlacementCuts& cuts);

@@ -83,7 +83,8 @@ void markBlock(PlacementCuts& cuts, CutCorner c, std::int32_t step, const LevelM
   addToGrid(cuts, c, step);
 }
 
-// Makes the path's depths 1..upTo the ones standing in the grid.
+}  // namespace
+
 void syncGrid(PlacementCuts& cuts, const CutCorner* path, std::int32_t upTo) {
   const LevelMask& all = cuts.depthsFrom[1];
   std::int32_t same = 1;
@@ -96,6 +97,8 @@ void syncGrid(PlacementCuts& cuts, const CutCorner* path, std::int32_t upTo) {
   }
   cuts.gridDepth = upTo;
 }
+
+namespace {
 
 // The levels of remaining, with the blocks standing as they do and the
 // bounds holding for them, all placed? On none, conflict holds the levels

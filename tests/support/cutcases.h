@@ -23,6 +23,8 @@ inline constexpr CutCase cutCases[] = {
     {"parts and strips", {lib::cutParts | lib::cutStrips, 0, 0, 1000, 0, 1}},
     {"complete test", {lib::cutOracle, 0, 0, 1000, 0, 1}},
     {"complete test, small budget", {lib::cutOracle, 0, 0, 20, 0, 1}},
+    {"consistency", {lib::cutArcs, 0, 0, 1000, 0, 1}},
+    {"consistency and memory", {lib::cutArcs | lib::cutMemory, 0, 0, 1000, 0, 1}},
     {"all", {lib::allCuts, 0, 0, 1000, 0, 1}},
 };
 
