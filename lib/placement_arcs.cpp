@@ -46,18 +46,6 @@ namespace lib {
 
 namespace {
 
-// The bits lo..hi-1 (below 128).
-Bits128 indexRange(std::int32_t lo, std::int32_t hi) {
-  Bits128 bits;
-  for (std::int32_t w = 0; w < 2; ++w) {
-    const std::int32_t first = std::max(lo, 64 * w), end = std::min(hi, 64 * w + 64);
-    if (first >= end) continue;
-    const std::int32_t width = end - first;
-    bits.w[w] = (width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1) << (first - 64 * w);
-  }
-  return bits;
-}
-
 std::int32_t lowestBit(const Bits128& b) { return b.w[0] != 0 ? std::countr_zero(b.w[0]) : 64 + std::countr_zero(b.w[1]); }
 std::int32_t highestBit(const Bits128& b) {
   return b.w[1] != 0 ? 127 - std::countl_zero(b.w[1]) : 63 - std::countl_zero(b.w[0]);
@@ -107,7 +95,7 @@ void paintOwners(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
     const std::int32_t x0 = level.xBelow[std::max(0, p.x - k + 1)], x1 = level.xBelow[p.x + k];
     const std::int32_t y0 = level.yBelow[std::max(0, p.y - k + 1)], y1 = level.yBelow[p.y + k];
     if (x0 >= x1 || y0 >= y1) continue;
-    const Bits128 rows = indexRange(y0, y1);
+    const Bits128 rows = rangeBits(y0, y1 - 1);
     Bits128 fresh;  // the rows t paints first in some column
     for (std::int32_t xi = x0; xi < x1; ++xi) {
       const Bits128 first = rows & ~painted[xi];
@@ -197,7 +185,6 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
       for (std::int32_t yi = 0; yi < level.yCount && count < free; ++yi) {
         if (column[level.ys[yi]] != 0) continue;
         cuts.arcLive[e][count] = {level.xs[xi], level.ys[yi]};
-        cuts.arcCell[e][count] = static_cast<std::uint16_t>(xi * level.yCount + yi);
         cuts.arcDroppedBy[e][count] = 0;
         ++count;
       }

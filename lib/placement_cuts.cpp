@@ -66,21 +66,6 @@ Bits128 bitsOf(const std::uint8_t* values, std::int32_t count) {
 void setBit(Bits128& bits, std::int32_t i) { bits.w[i >> 6] |= std::uint64_t{1} << (i & 63); }
 void clearBit(Bits128& bits, std::int32_t i) { bits.w[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
 
-// The bits of lo..hi (clipped to 0..127).
-Bits128 rangeBits(std::int32_t lo, std::int32_t hi) {
-  Bits128 bits;
-  lo = std::max(lo, 0);
-  hi = std::min(hi, 127);
-  for (std::int32_t w = 0; w < 2; ++w) {
-    const std::int32_t first = std::max(lo, 64 * w);
-    const std::int32_t last = std::min(hi, 64 * w + 63);
-    if (first > last) continue;
-    const std::int32_t width = last - first + 1;
-    const std::uint64_t ones = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
-    bits.w[w] = ones << (first - 64 * w);
-  }
-  return bits;
-}
 
 // The most pairwise disjoint K-wide intervals with starts in starts, counted
 // up to need.

@@ -18,7 +18,7 @@
 // blocks only take candidates away; so the search may jump back to the
 // deepest of them.
 //
-// All state is fixed-size (about 435 KiB, sizeof(PlacementCuts)); nothing is
+// All state is fixed-size (about 420 KiB, sizeof(PlacementCuts)); nothing is
 // allocated.
 
 #include <cstdint>
@@ -221,7 +221,6 @@ struct PlacementCuts {
   std::int32_t arcCount[cutMaxLevels + 1]{};
   std::int32_t arcLeft[cutMaxLevels + 1]{};
   CutCorner arcLive[cutMaxLevels + 1][arcCap]{};
-  std::uint16_t arcCell[cutMaxLevels + 1][arcCap]{};
   std::uint8_t arcDroppedBy[cutMaxLevels + 1][arcCap]{};
   std::int16_t arcBox[cutMaxLevels + 1][4]{};
   std::uint16_t arcDrops[cutMaxLevels * arcCap]{};

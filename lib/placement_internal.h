@@ -2,6 +2,7 @@
 // What the files of the placement cuts share among themselves; the searches
 // use lib/placement_cuts.h only.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -12,6 +13,22 @@ namespace lib {
 inline Bits128 operator|(Bits128 a, Bits128 b) { return {{a.w[0] | b.w[0], a.w[1] | b.w[1]}}; }
 inline Bits128 operator&(Bits128 a, Bits128 b) { return {{a.w[0] & b.w[0], a.w[1] & b.w[1]}}; }
 inline Bits128 operator~(Bits128 a) { return {{~a.w[0], ~a.w[1]}}; }
+
+// The bits of lo..hi (clipped to 0..127).
+inline Bits128 rangeBits(std::int32_t lo, std::int32_t hi) {
+  Bits128 bits;
+  lo = std::max(lo, 0);
+  hi = std::min(hi, 127);
+  for (std::int32_t w = 0; w < 2; ++w) {
+    const std::int32_t first = std::max(lo, 64 * w);
+    const std::int32_t last = std::min(hi, 64 * w + 63);
+    if (first > last) continue;
+    const std::int32_t width = last - first + 1;
+    const std::uint64_t ones = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+    bits.w[w] = ones << (first - 64 * w);
+  }
+  return bits;
+}
 
 inline void addLevel(LevelMask& mask, std::int32_t d) { mask.words[d >> 6] |= std::uint64_t{1} << (d & 63); }
 inline void removeLevel(LevelMask& mask, std::int32_t d) { mask.words[d >> 6] &= ~(std::uint64_t{1} << (d & 63)); }

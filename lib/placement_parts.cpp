@@ -31,12 +31,6 @@ struct Part {
   std::int32_t xLo, xHi, yLo, yHi;
 };
 
-Bits128 rangeOf(std::int32_t lo, std::int32_t hi) {
-  Bits128 bits;
-  for (std::int32_t i = std::max(lo, 0); i <= std::min(hi, 127); ++i) bits.w[i >> 6] |= std::uint64_t{1} << (i & 63);
-  return bits;
-}
-
 // Takes out of one axis of a level (values, count) every value v whose
 // candidates all meet some part: those whose blocks at (v, w) meet a part
 // for every w of the other axis (others, otherCount). across tells which
@@ -54,7 +48,7 @@ bool takeOutCovered(std::uint8_t* values, std::uint8_t& count, const std::uint8_
       const Part& part = parts[p];
       const std::int32_t lo = across ? part.yLo : part.xLo, hi = across ? part.yHi : part.xHi;
       if (v < lo - k + 1 || v > hi) continue;
-      met = met | (across ? rangeOf(part.xLo - k + 1, part.xHi) : rangeOf(part.yLo - k + 1, part.yHi));
+      met = met | (across ? rangeBits(part.xLo - k + 1, part.xHi) : rangeBits(part.yLo - k + 1, part.yHi));
     }
     if (!((otherBits & ~met) == Bits128{})) values[kept++] = values[i];
   }
