@@ -28,11 +28,9 @@ void recordFailure(Tables& tab, std::int16_t k, int axis, std::int32_t at, std::
 }
 
 // The positions of the combination whose blocks can take a corner covering
-// a line the stacking bound blamed: the others leave those corners as they
-// are, and the verdict rests on those alone.
-void stackingBlocks(Tables& tab, std::uint64_t* positions) {
-  std::uint64_t columns[maxWords] = {}, rows[maxWords] = {};
-  stacking::linesBlamed(tab, columns, rows);
+// a line the stacking bound blamed (columns, rows): the others leave those
+// corners as they are, and the verdict rests on those alone.
+void stackingBlocks(Tables& tab, const std::uint64_t* columns, const std::uint64_t* rows, std::uint64_t* positions) {
   const std::int32_t K = tab.l;
   for (std::int32_t w = 0; w <= (tab.i - 1) / 64; ++w) positions[w] = 0;
   for (std::int16_t p = 0; p < tab.i; ++p) {
@@ -146,10 +144,12 @@ bool acceptanceMayLead(Tables& tab, std::int16_t k, std::int16_t& keep) {
     }
   }
   if (on(tab, cutStacking) && tab.tests >= tab.stackingFrom && stacking::lowerLevelsCrowded(tab, k)) {
-    if (on(tab, cutJumps)) jumps::lowerLevelsCrowded(tab, k);
+    std::uint64_t columns[maxWords] = {}, rows[maxWords] = {};
+    stacking::linesBlamed(tab, columns, rows);
+    if (on(tab, cutJumps)) jumps::lowerLevelsCrowded(tab, k, columns, rows);
     if (on(tab, cutNogoods)) {
       std::uint64_t positions[recordWords];
-      stackingBlocks(tab, positions);
+      stackingBlocks(tab, columns, rows, positions);
       recordFailure(tab, k, 0, 0, keep, positions);
     }
     return false;

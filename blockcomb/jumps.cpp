@@ -58,7 +58,6 @@
 #include "blockcomb/bits.h"
 #include "blockcomb/board.h"
 #include "blockcomb/cuts.h"
-#include "blockcomb/stacking.h"
 
 namespace blockcomb::jumps {
 
@@ -68,6 +67,14 @@ using Corners = Jumps::Corners;
 
 // The set of open level k.
 std::uint64_t* setOf(Tables& tab, std::int16_t k) { return tab.jumps.restsOn + tab.jumps.base[k]; }
+
+// How many records of re, from the first of open level k's, are k's own.
+std::int32_t recordsOf(const Tables& tab, std::int16_t k) {
+  const std::int32_t from = tab.jumps.start[k];
+  std::int32_t count = 0;
+  while (from + count < tab.blockNum && tab.jumps.recordLevel[from + count] == k) ++count;
+  return count;
+}
 
 void addRecord(std::uint64_t* set, std::int32_t r) { set[r / 64] |= std::uint64_t{1} << (r % 64); }
 bool hasRecord(const std::uint64_t* set, std::int32_t r) { return (set[r / 64] >> (r % 64) & 1) != 0; }
@@ -277,11 +284,9 @@ void lowerLevelBlocked(Tables& tab, std::int16_t k, lookahead::Blame blame, std:
   blocksMeeting(tab, c, true, setOf(tab, k));
 }
 
-void lowerLevelsCrowded(Tables& tab, std::int16_t k) {
+void lowerLevelsCrowded(Tables& tab, std::int16_t k, const std::uint64_t* columns, const std::uint64_t* rows) {
   Corners& c = tab.jumps.corners;
   emptyCorners(tab, c);
-  std::uint64_t columns[maxWords] = {}, rows[maxWords] = {};
-  stacking::linesBlamed(tab, columns, rows);
   for (int axis = 1; axis <= 2; ++axis) {
     const std::uint64_t* lines = axis == 1 ? columns : rows;
     for (int w = 0; w < maxWords; ++w) {
@@ -306,8 +311,7 @@ void restsOnBlocks(Tables& tab, std::int16_t k, std::int16_t p, const std::int32
   Jumps& jp = tab.jumps;
   std::uint64_t* set = setOf(tab, k);
   const std::int32_t from = jp.start[k];
-  std::int32_t size = 0;
-  while (from + size < tab.blockNum && jp.recordLevel[from + size] == k) ++size;
+  const std::int32_t size = recordsOf(tab, k);
   // Blamed only for the node of the last position of k's accepted
   // combination, every block of which stood in the question.
   const bool blame = p >= 0 && p == size - 1 && from + size <= standing;
@@ -360,8 +364,7 @@ std::int16_t failed(Tables& tab, std::int16_t k) {
     if (w == (from - 1) / 64 && from % 64 != 0) bits &= (std::uint64_t{1} << (from % 64)) - 1;
     into[w] |= bits;
   }
-  std::int32_t count = 0;
-  while (from + count < tab.blockNum && jp.recordLevel[from + count] == back) ++count;
+  const std::int32_t count = recordsOf(tab, back);
   for (std::int32_t w = 0; w <= (count - 1) / 64; ++w) jp.blame[w] = 0;
   for (std::int32_t r = from; r <= deepest; ++r) {
     if (hasRecord(set, r)) addRecord(jp.blame, count - 1 - (r - from));

@@ -19,11 +19,11 @@ void accepted(Tables& tab, std::int16_t k);
 
 // What a rejection of level k's complete combination rests on, besides the
 // combination itself: an aligned corner; a lower level left without a chance
-// (blame and at as lookahead gives them); lower levels crowded (stacking.cpp
-// says where).
+// (blame and at as lookahead gives them); lower levels crowded on the columns
+// and rows stacking::linesBlamed gives.
 void alignedCorner(Tables& tab, std::int16_t k);
 void lowerLevelBlocked(Tables& tab, std::int16_t k, lookahead::Blame blame, std::int32_t at);
-void lowerLevelsCrowded(Tables& tab, std::int16_t k);
+void lowerLevelsCrowded(Tables& tab, std::int16_t k, const std::uint64_t* columns, const std::uint64_t* rows);
 // Something was passed over at level k that may rest on every level above.
 void restsOnAllAbove(Tables& tab, std::int16_t k);
 // The questions passed over a node of level k (position p, -1 for its size)
