@@ -121,7 +121,9 @@ TEST(BlockbatchAsJudge, HostileProgramsEachGetTheirVerdict) {
   const std::string before = mounts();
   const std::string programs = hostiles(dir, {"memhog", "endless", "chatty", "spinner", "escapee", "orphan",
                                               "squatter", "swapper", "mute", "aborter"});
-  RunResult result = batch({"--time-limit", "5", "--cpu-limit", "0.3", "--memory-limit", "256M",
+  // The memory limit is small so that the memory hog reaches it in far less
+  // CPU time than the CPU limit, even on a slow, loaded machine.
+  RunResult result = batch({"--time-limit", "5", "--cpu-limit", "0.3", "--memory-limit", "64M",
                             "--output-limit", "8M", "--programs", programs, (dir / "t").string()},
                            {"OUTSIDE=" + (dir / "outside").string()});
   EXPECT_EQ(result.exitStatus, 1) << result.err;  // the swapper's answer is wrong
