@@ -104,7 +104,7 @@ bool crowdedAt(Tables& tab, int axis, std::int32_t c, const std::int16_t* window
     }
   };
   // The blocks first, the room only where two or more must stand there.
-  const std::int16_t* pinnedAt = st.pinnedAt[axis - 1];
+  const std::int16_t* pinnedAt = st.pinnedAt;
   const std::int32_t pinnedFrom = st.pinnedFrom[axis - 1][c];
   const std::int32_t pinnedTo = st.pinnedFrom[axis - 1][c + 1];
   // Fewer than two lines that must cover c: no two blocks to stand apart.
@@ -218,9 +218,11 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
       st.pinnedHi[axis - 1][count] = static_cast<std::int16_t>(hi);
       ++count;
     }
-    // By the lines they reach, each line's in rising t.
+    // By the lines they reach, each line's in rising t; the rows' after the
+    // columns'.
     std::int32_t* from = st.pinnedFrom[axis - 1];
     for (std::int32_t c = 0; c <= n; ++c) from[c] = 0;
+    from[0] = axis == 1 ? 0 : st.pinnedFrom[0][n];
     for (std::int16_t t = 0; t < count; ++t) {
       const std::int32_t to = st.pinnedHi[axis - 1][t] < n - 1 ? st.pinnedHi[axis - 1][t] : n - 1;
       for (std::int32_t c = st.pinnedLo[axis - 1][t]; c <= to; ++c) ++from[c + 1];
@@ -230,7 +232,7 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
     for (std::int32_t c = 0; c < n; ++c) next[c] = from[c];
     for (std::int16_t t = 0; t < count; ++t) {
       const std::int32_t to = st.pinnedHi[axis - 1][t] < n - 1 ? st.pinnedHi[axis - 1][t] : n - 1;
-      for (std::int32_t c = st.pinnedLo[axis - 1][t]; c <= to; ++c) st.pinnedAt[axis - 1][next[c]++] = t;
+      for (std::int32_t c = st.pinnedLo[axis - 1][t]; c <= to; ++c) st.pinnedAt[next[c]++] = t;
     }
   }
   for (int axis = 1; axis <= 2; ++axis) {
