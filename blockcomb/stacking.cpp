@@ -35,8 +35,15 @@ namespace {
 
 using Entry = Stacking::Entry;
 
+// The entries of an axis's lines (1: the columns, 2: the rows, after the
+// columns' n).
+const Entry* entriesOf(const Tables& tab, int axis) { return tab.stacking.entry + (axis == 1 ? 0 : tab.n); }
+Entry* entriesOf(Tables& tab, int axis) { return tab.stacking.entry + (axis == 1 ? 0 : tab.n); }
+
 // The free corners of level j's own that cover column (axis 1) or row (axis
-// 2) p: false when there is none.
+// 2) p: false when there is none. On an empty board (no block standing)
+// every corner is free, so the corners across are the level's allowed ones
+// on each of its corner lines: those are taken whole.
 bool fill(const Tables& tab, int axis, std::int32_t p, std::int16_t j, Entry& e) {
   const std::int32_t last = tab.n - tab.l;
   const std::int32_t to = p < last ? p : last;
@@ -45,10 +52,24 @@ bool fill(const Tables& tab, int axis, std::int32_t p, std::int16_t j, Entry& e)
   e.hi = -1;
   for (int w = 0; w < maxWords; ++w) e.along[w] = e.across[w] = 0;
   const std::int16_t* levelOf = axis == 1 ? tab.levelOfX : tab.levelOfY;
+  const std::uint64_t* allowed = axis == 1 ? tab.rowsOf[j] : tab.columnsOf[j];
+  if (tab.board.trailed == 0) {
+    std::uint64_t any = 0;
+    for (int w = 0; w < maxWords; ++w) any |= allowed[w];
+    if (any == 0) return false;
+    for (std::int32_t c = board::lowOf(p, tab.l); c <= to; ++c) {
+      if (levelOf[c] != j) continue;
+      if (e.lo < 0) e.lo = static_cast<std::int16_t>(c);
+      e.hi = static_cast<std::int16_t>(c);
+      bits::setBit(e.along, c);
+    }
+    if (e.lo < 0) return false;
+    for (int w = 0; w < maxWords; ++w) e.across[w] = allowed[w];
+    return true;
+  }
   for (std::int32_t c = board::lowOf(p, tab.l); c <= to; ++c) {
     if (levelOf[c] != j) continue;
     const std::uint64_t* free = axis == 1 ? tab.board.freeCol[c] : tab.board.freeRow[c];
-    const std::uint64_t* allowed = axis == 1 ? tab.rowsOf[j] : tab.columnsOf[j];
     std::uint64_t any = 0;
     for (int w = 0; w < maxWords; ++w) {
       const std::uint64_t bits = free[w] & allowed[w];
@@ -68,7 +89,7 @@ bool fill(const Tables& tab, int axis, std::int32_t p, std::int16_t j, Entry& e)
 // and the pinned ones of the other axis whose lines reach c.
 bool sameMember(const Tables& tab, int axis, std::int32_t c, std::int32_t p) {
   const Stacking& st = tab.stacking;
-  const Entry* same = axis == 1 ? st.column : st.row;
+  const Entry* same = entriesOf(tab, axis);
   const bool* has = axis == 1 ? st.hasColumn : st.hasRow;
   return has[p] && same[p].hi <= c && c <= same[p].lo + tab.l - 1;
 }
@@ -84,8 +105,8 @@ bool sameMember(const Tables& tab, int axis, std::int32_t c, std::int32_t p) {
 bool crowdedAt(Tables& tab, int axis, std::int32_t c, const std::int16_t* window) {
   Stacking& st = tab.stacking;
   const std::int32_t K = tab.l;
-  const Entry* same = axis == 1 ? st.column : st.row;
-  const Entry* other = axis == 1 ? st.row : st.column;
+  const Entry* same = entriesOf(tab, axis);
+  const Entry* other = entriesOf(tab, 3 - axis);
   std::int16_t touched = 0;
   const std::int32_t from = board::lowOf(c, K);
   const std::int32_t to = c + K - 1 < tab.n - 1 ? c + K - 1 : tab.n - 1;
@@ -170,13 +191,13 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
     st.failAt = static_cast<std::int16_t>(p);
     if (tab.x[p] > 0 && jx < k) {
       st.failAxis = 1;
-      if (!fill(tab, 1, p, jx, st.column[p])) return true;
+      if (!fill(tab, 1, p, jx, entriesOf(tab, 1)[p])) return true;
       st.hasColumn[p] = true;
     }
     const std::int16_t jy = tab.levelOfRow[p];
     if (tab.y[p] > 0 && jy < k) {
       st.failAxis = 2;
-      if (!fill(tab, 2, p, jy, st.row[p])) return true;
+      if (!fill(tab, 2, p, jy, entriesOf(tab, 2)[p])) return true;
       st.hasRow[p] = true;
     }
   }
@@ -184,7 +205,7 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
   // p must when c lies in hi..lo + K - 1 of its entry.
   std::int16_t window[2][2 * maxN];
   for (int axis = 1; axis <= 2; ++axis) {
-    const Entry* same = axis == 1 ? st.column : st.row;
+    const Entry* same = entriesOf(tab, axis);
     const bool* has = axis == 1 ? st.hasColumn : st.hasRow;
     std::int32_t* members = st.members[axis - 1];
     std::int16_t* win = window[axis - 1];
@@ -204,7 +225,7 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
   // The rows whose corner columns lie within K of one another must cover the
   // columns between (pinned[0]), and likewise the columns (pinned[1]).
   for (int axis = 1; axis <= 2; ++axis) {
-    const Entry* other = axis == 1 ? st.row : st.column;
+    const Entry* other = entriesOf(tab, 3 - axis);
     const bool* has = axis == 1 ? st.hasRow : st.hasColumn;
     std::int16_t& count = st.pinnedCount[axis - 1];
     count = 0;

@@ -118,7 +118,8 @@ struct Nogoods {
 };
 
 // stacking.cpp: per column and row of the levels below the one accepted, the
-// free corners of its own level that cover it.
+// free corners of its own level that cover it (the rows' entries right after
+// the columns', so that a run touches 2N of them).
 struct Stacking {
   // What the last "crowded" rests on: the line of axis failAxis (1: a
   // column, 2: a row) at failAt that no free corner covers (failFill), or
@@ -150,7 +151,8 @@ struct Stacking {
     std::uint64_t along[maxWords];    // those corner columns (rows)
     std::uint64_t across[maxWords];   // the corner rows (columns) of the corners
   };
-  Entry column[maxN], row[maxN];
+  // Per column p, entry[p]; per row p, entry[n + p].
+  Entry entry[2 * maxN];
   std::int16_t pinnedAt[2 * maxCells];
 };
 
@@ -162,9 +164,9 @@ struct Stacking {
 inline constexpr int recordWords = (maxCells + 63) / 64;
 struct Jumps {
   bool blamed;
+  std::uint64_t restsOn[maxLevels * (recordWords + 1)];
   std::int32_t base[maxLevels];        // per open level, where its set begins
   std::int16_t start[maxLevels];       // per open level, the records above it
-  std::uint64_t restsOn[maxLevels * (recordWords + 1)];
   std::int16_t recordLevel[maxCells];  // per record of re, its level
   // After a level failed (blamed): the positions of the combination of the
   // level gone back to whose blocks the failure rests on.
