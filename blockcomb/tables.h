@@ -131,13 +131,13 @@ struct Stacking {
   // of one another, and the lines of this axis they must cover.
   std::int16_t pinnedCount[2];
   std::int16_t pinned[2][maxN], pinnedLo[2][maxN], pinnedHi[2][maxN];
-  // Per axis and line c of it, the pinned ones (their indexes t, rising)
-  // whose lines reach c: pinnedAt[pinnedFrom[axis][c] ..
-  // pinnedFrom[axis][c + 1] - 1], the second axis's after the first's. Each
-  // reaches K lines at most.
+  // Per axis and line c of it, the lines of the axis that must cover it
+  // (their p, rising) and the pinned ones whose lines reach it (their
+  // indexes t, rising): lineAt[memberFrom[axis][c] .. memberFrom[axis][c +
+  // 1] - 1] and lineAt[pinnedFrom[axis][c] .. pinnedFrom[axis][c + 1] - 1],
+  // all four lists one after another. Each line reaches K lines at most.
+  std::int32_t memberFrom[2][maxN + 1];
   std::int32_t pinnedFrom[2][maxN + 1];
-  // Per axis and line c of it, how many lines of the axis must cover it.
-  std::int32_t members[2][maxN + 1];
   std::int16_t touched[2 * maxN];
   // Scratch per level: its blocks counted, and where the last range ended.
   struct Level {
@@ -153,7 +153,7 @@ struct Stacking {
   };
   // Per column p, entry[p]; per row p, entry[n + p].
   Entry entry[2 * maxN];
-  std::int16_t pinnedAt[2 * maxCells];
+  std::int16_t lineAt[4 * maxCells];
 };
 
 // jumps.cpp: per open level, the blocks above it (records of re, which stay
