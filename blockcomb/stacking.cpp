@@ -253,13 +253,13 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
       st.pinnedHi[axis - 1][count] = static_cast<std::int16_t>(hi);
       ++count;
     }
-    // Listed by the lines they reach, in rising t; a pinned line right after
-    // one with the same entry only repeats it.
+    // Listed by the lines they reach, in rising t; a line with the entry of
+    // the line before it (pinned too, then, as t - 1) only repeats it.
     const std::int16_t* pinned = st.pinned[axis - 1];
     listByLine(
         st.pinnedFrom[axis - 1], count,
         [&](std::int32_t t, std::int32_t& lo, std::int32_t& hi) {
-          if (t > 0 && pinned[t - 1] == pinned[t] - 1 && sameAsBefore(other, has, pinned[t])) return;
+          if (sameAsBefore(other, has, pinned[t])) return;
           lo = st.pinnedLo[axis - 1][t];
           hi = st.pinnedHi[axis - 1][t] < n - 1 ? st.pinnedHi[axis - 1][t] : n - 1;
         },
