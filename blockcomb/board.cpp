@@ -7,6 +7,10 @@
 
 #include "blockcomb/board.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "blockcomb/bits.h"
 #include "blockcomb/blockcomb.h"
 #include "blockcomb/cuts.h"
@@ -138,6 +142,22 @@ void release(Tables& tab, st corner) {
 
 }  // namespace board
 
+namespace {
+
+// A corner's st as the 32 bits it takes in memory: numx then numy; adding
+// columnStep moves it one column on (the values stay below 2^15).
+using Corner = std::uint32_t;
+static_assert(sizeof(st) == sizeof(Corner) && offsetof(st, numx) == 0 && offsetof(st, numy) == 2);
+constexpr bool littleEndian = std::endian::native == std::endian::little;
+constexpr Corner columnStep = littleEndian ? 1 : Corner{1} << 16;
+constexpr Corner packed(std::int32_t x, std::int32_t y) {
+  const auto low = static_cast<std::uint16_t>(littleEndian ? x : y);
+  const auto high = static_cast<std::uint16_t>(littleEndian ? y : x);
+  return static_cast<Corner>(high) << 16 | low;
+}
+
+}  // namespace
+
 void listCandidates(Tables& tab, std::int16_t k) {
   const std::int32_t last = tab.n - tab.l;
   const int words = last / 64 + 1;
@@ -156,12 +176,15 @@ void listCandidates(Tables& tab, std::int16_t k) {
       rows[v] &= rows[v] - 1;
       const std::uint64_t* columns = cuts::columnsWorthListing(tab, k, b);
       while (row <= b) elRow[row++] = static_cast<std::int16_t>(br);
-      const std::int16_t y = static_cast<std::int16_t>(b);
       for (int w = 0; w < words; ++w) {
         std::uint64_t bits = tab.board.freeRow[b][w] & columns[w];
         listed[w] |= bits;
+        // Each corner as one 32-bit store: the row and the word's first
+        // column packed once, the column's bit added.
+        const Corner rowAndWord = packed(w * 64, b);
         while (bits != 0) {
-          el[br++] = st{static_cast<std::int16_t>(w * 64 + __builtin_ctzll(bits)), y};
+          const Corner corner = rowAndWord + static_cast<Corner>(__builtin_ctzll(bits)) * columnStep;
+          std::memcpy(&el[br++], &corner, sizeof corner);
           bits &= bits - 1;
         }
       }
