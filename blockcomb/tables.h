@@ -64,9 +64,6 @@ struct Board {
 // prefix.cpp: what the positions still to fill must cover, for the level
 // being searched.
 struct PrefixBounds {
-  // mustReach[p]: position p, or a later one, must hold a candidate no later
-  // than this to cover what comb[0..p-1] leaves uncovered.
-  std::int16_t mustReach[maxCells + 1];
   // The level's columns (x == h) and rows (y == h), ascending, and for each
   // of them the last candidate that covers it (-1 when none does).
   std::int16_t levelCols[maxN], levelRows[maxN];
@@ -79,6 +76,9 @@ struct PrefixBounds {
   // others leave uncovered: rows (and columns) lastFromY..lastToY
   // (lastFromX..lastToX); the whole range when nothing is left on that axis.
   std::int16_t lastFromX, lastToX, lastFromY, lastToY;
+  // mustReach[p]: position p, or a later one, must hold a candidate no later
+  // than this to cover what comb[0..p-1] leaves uncovered.
+  std::int16_t mustReach[maxCells + 1];
 };
 
 // irredundant.cpp: which level columns and rows each block of the
@@ -121,6 +121,12 @@ struct Nogoods {
 // free corners of its own level that cover it (the rows' entries right after
 // the columns', so that a run touches 2N of them).
 struct Stacking {
+  // Scratch per level: its blocks counted, and where the last range ended.
+  struct Level {
+    std::int32_t blocks[2];
+    std::int32_t end[2];
+  };
+  Level level[maxLevels];
   // What the last "crowded" rests on: the line of axis failAxis (1: a
   // column, 2: a row) at failAt that no free corner covers (failFill), or
   // the line at which blocks had too little room.
@@ -139,12 +145,7 @@ struct Stacking {
   std::int32_t memberFrom[2][maxN + 1];
   std::int32_t pinnedFrom[2][maxN + 1];
   std::int16_t touched[2 * maxN];
-  // Scratch per level: its blocks counted, and where the last range ended.
-  struct Level {
-    std::int32_t blocks[2];
-    std::int32_t end[2];
-  };
-  Level level[maxLevels];
+  std::int16_t lineAt[4 * maxCells];
   struct Entry {
     std::int16_t level;
     std::int16_t lo, hi;              // the first and last corner column (row) with one
@@ -153,7 +154,6 @@ struct Stacking {
   };
   // Per column p, entry[p]; per row p, entry[n + p].
   Entry entry[2 * maxN];
-  std::int16_t lineAt[4 * maxCells];
 };
 
 // jumps.cpp: per open level, the blocks above it (records of re, which stay
