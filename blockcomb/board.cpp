@@ -75,6 +75,9 @@ struct LevelsAround {
 void levelsOf(const Tables& tab, const Around& r, LevelsAround& to) {
   to.nLevels = 0;
   for (std::int32_t a = r.fromA; a <= r.toA; ++a) {
+    // Levels come in runs along the columns: a column of the last one's level
+    // adds nothing.
+    if (a > r.fromA && tab.levelOfX[a] == tab.levelOfX[a - 1]) continue;
     bool seen = false;
     for (std::int32_t t = 0; t < to.nLevels && !seen; ++t) seen = to.levels[t] == tab.levelOfX[a];
     if (!seen) to.levels[to.nLevels++] = tab.levelOfX[a];
