@@ -84,22 +84,46 @@ void levelsOf(const Tables& tab, const Around& r, LevelsAround& to) {
   }
 }
 
+// How the corners of one row's change (word w) fall into levels, kept
+// while the next rows change the same way: the rows of a block mostly do,
+// and then their counts need no bits counted again.
+struct RowCounts {
+  std::int16_t rowLevel = -1;
+  int w = -1;
+  std::uint64_t changed = 0;
+  std::int32_t levels = 0;
+  std::int16_t level[maxN + 1];
+  std::int16_t corners[maxN + 1];
+};
+
 // The corners of row b in `changed` (word w) leave (step -1) or join (+1)
 // the free corners of their levels: those of the row's level where the
 // columns are as tall, the others the level of their columns.
-void count(Tables& tab, const LevelsAround& r, std::int32_t b, int w, std::uint64_t changed, int step) {
+void count(Tables& tab, const LevelsAround& r, std::int32_t b, int w, std::uint64_t changed, int step, RowCounts& last) {
   if (changed == 0) return;
   Board& board = tab.board;
   const std::int16_t rowLevel = tab.levelOfY[b];
-  const std::uint64_t ofRow = changed & tab.columnsOf[rowLevel][w];
-  board.freeByLevel[rowLevel] = static_cast<std::int16_t>(board.freeByLevel[rowLevel] + step * bits::bitCount(ofRow));
-  std::uint64_t rest = changed & ~ofRow;
-  for (std::int32_t t = 0; t < r.nLevels && rest != 0; ++t) {
-    const std::int16_t level = r.levels[t];
-    const std::uint64_t of = rest & tab.exactColumnsOf[level][w];
-    if (of == 0) continue;
-    rest &= ~of;
-    board.freeByLevel[level] = static_cast<std::int16_t>(board.freeByLevel[level] + step * bits::bitCount(of));
+  if (rowLevel != last.rowLevel || w != last.w || changed != last.changed) {
+    last.rowLevel = rowLevel;
+    last.w = w;
+    last.changed = changed;
+    const std::uint64_t ofRow = changed & tab.columnsOf[rowLevel][w];
+    last.level[0] = rowLevel;
+    last.corners[0] = static_cast<std::int16_t>(bits::bitCount(ofRow));
+    last.levels = 1;
+    std::uint64_t rest = changed & ~ofRow;
+    for (std::int32_t t = 0; t < r.nLevels && rest != 0; ++t) {
+      const std::int16_t level = r.levels[t];
+      const std::uint64_t of = rest & tab.exactColumnsOf[level][w];
+      if (of == 0) continue;
+      rest &= ~of;
+      last.level[last.levels] = level;
+      last.corners[last.levels++] = static_cast<std::int16_t>(bits::bitCount(of));
+    }
+  }
+  for (std::int32_t t = 0; t < last.levels; ++t) {
+    std::int16_t& free = board.freeByLevel[last.level[t]];
+    free = static_cast<std::int16_t>(free + step * last.corners[t]);
   }
 }
 
@@ -110,12 +134,13 @@ void occupy(Tables& tab, st corner) {
   const Around r = around(tab, corner);
   LevelsAround levels;
   levelsOf(tab, r, levels);
+  RowCounts last;
   for (std::int32_t b = r.fromB; b <= r.toB; ++b) {
     for (int w = r.fromA / 64; w <= r.toA / 64; ++w) {
       const std::uint64_t old = board.freeRow[b][w];
       board.trail[board.trailed++] = old;
       board.freeRow[b][w] = old & ~r.columns[w];
-      count(tab, levels, b, w, old & r.columns[w], -1);
+      count(tab, levels, b, w, old & r.columns[w], -1, last);
     }
   }
   for (std::int32_t a = r.fromA; a <= r.toA; ++a) {
@@ -131,13 +156,14 @@ void release(Tables& tab, st corner) {
   const Around r = around(tab, corner);
   LevelsAround levels;
   levelsOf(tab, r, levels);
+  RowCounts last;
   for (std::int32_t a = r.toA; a >= r.fromA; --a) {
     for (int w = r.toB / 64; w >= r.fromB / 64; --w) board.freeCol[a][w] = board.trail[--board.trailed];
   }
   for (std::int32_t b = r.toB; b >= r.fromB; --b) {
     for (int w = r.toA / 64; w >= r.fromA / 64; --w) {
       const std::uint64_t old = board.trail[--board.trailed];
-      count(tab, levels, b, w, old & ~board.freeRow[b][w], 1);
+      count(tab, levels, b, w, old & ~board.freeRow[b][w], 1, last);
       board.freeRow[b][w] = old;
     }
   }
