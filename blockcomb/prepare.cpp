@@ -99,9 +99,6 @@ void prepare(Tables& tab) {
   const std::int16_t K = tab.l;
 
   listLevels(tab);
-  tab.columnsOf = tab.levelSets;
-  tab.rowsOf = tab.levelSets + (tab.q + 1);
-  tab.exactColumnsOf = tab.levelSets + 2 * (tab.q + 1);
 
   // From the tallest level down; sx and sy count the columns and rows whose
   // profile is at least the level. With n <= maxN every count, sx * sy

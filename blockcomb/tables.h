@@ -372,11 +372,6 @@ struct Below {
 };
 
 struct Tables {
-  // Not copied: some members point into the record itself.
-  Tables() = default;
-  Tables(const Tables&) = delete;
-  Tables& operator=(const Tables&) = delete;
-
   // --- Settings: the program keeps these; the tests change them ------------
   std::uint32_t cuts = allCuts;
   // The search gives up at this many blocks tried (the tests and the fuzz
@@ -442,14 +437,10 @@ struct Tables {
 
   // --- prepare.cpp: per level k, the corner columns a (rows b) whose squares'
   // columns (rows) all have a profile of at least d[k], and those whose least
-  // one is d[k]: columnsOf[k], rowsOf[k], exactColumnsOf[k]. The three lie
-  // one after another in levelSets, q + 1 levels each, so that a run touches
-  // only the sets of its own levels; prepare points them there (a copy of
-  // the record would still point into the original).
-  std::uint64_t (*columnsOf)[maxWords];
-  std::uint64_t (*rowsOf)[maxWords];
-  std::uint64_t (*exactColumnsOf)[maxWords];
-  std::uint64_t levelSets[3 * maxLevels][maxWords];
+  // one is d[k].
+  std::uint64_t columnsOf[maxLevels][maxWords];
+  std::uint64_t rowsOf[maxLevels][maxWords];
+  std::uint64_t exactColumnsOf[maxLevels][maxWords];
 
   // --- search.cpp (el: board.cpp lists it) ---------------------------------
   list re[maxCells];  // accepted blocks, in order of acceptance
