@@ -7,6 +7,10 @@
 
 #include "blockcomb/board.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "blockcomb/bits.h"
 #include "blockcomb/blockcomb.h"
 #include "blockcomb/cuts.h"
@@ -71,28 +75,55 @@ struct LevelsAround {
 void levelsOf(const Tables& tab, const Around& r, LevelsAround& to) {
   to.nLevels = 0;
   for (std::int32_t a = r.fromA; a <= r.toA; ++a) {
+    // Levels come in runs along the columns: a column of the last one's level
+    // adds nothing.
+    if (a > r.fromA && tab.levelOfX[a] == tab.levelOfX[a - 1]) continue;
     bool seen = false;
     for (std::int32_t t = 0; t < to.nLevels && !seen; ++t) seen = to.levels[t] == tab.levelOfX[a];
     if (!seen) to.levels[to.nLevels++] = tab.levelOfX[a];
   }
 }
 
+// How the corners of one row's change (word w) fall into levels, kept
+// while the next rows change the same way: the rows of a block mostly do,
+// and then their counts need no bits counted again.
+struct RowCounts {
+  std::int16_t rowLevel = -1;
+  int w = -1;
+  std::uint64_t changed = 0;
+  std::int32_t levels = 0;
+  std::int16_t level[maxN + 1];
+  std::int16_t corners[maxN + 1];
+};
+
 // The corners of row b in `changed` (word w) leave (step -1) or join (+1)
 // the free corners of their levels: those of the row's level where the
 // columns are as tall, the others the level of their columns.
-void count(Tables& tab, const LevelsAround& r, std::int32_t b, int w, std::uint64_t changed, int step) {
+void count(Tables& tab, const LevelsAround& r, std::int32_t b, int w, std::uint64_t changed, int step, RowCounts& last) {
   if (changed == 0) return;
   Board& board = tab.board;
   const std::int16_t rowLevel = tab.levelOfY[b];
-  const std::uint64_t ofRow = changed & tab.columnsOf[rowLevel][w];
-  board.freeByLevel[rowLevel] = static_cast<std::int16_t>(board.freeByLevel[rowLevel] + step * bits::bitCount(ofRow));
-  std::uint64_t rest = changed & ~ofRow;
-  for (std::int32_t t = 0; t < r.nLevels && rest != 0; ++t) {
-    const std::int16_t level = r.levels[t];
-    const std::uint64_t of = rest & tab.exactColumnsOf[level][w];
-    if (of == 0) continue;
-    rest &= ~of;
-    board.freeByLevel[level] = static_cast<std::int16_t>(board.freeByLevel[level] + step * bits::bitCount(of));
+  if (rowLevel != last.rowLevel || w != last.w || changed != last.changed) {
+    last.rowLevel = rowLevel;
+    last.w = w;
+    last.changed = changed;
+    const std::uint64_t ofRow = changed & tab.columnsOf[rowLevel][w];
+    last.level[0] = rowLevel;
+    last.corners[0] = static_cast<std::int16_t>(bits::bitCount(ofRow));
+    last.levels = 1;
+    std::uint64_t rest = changed & ~ofRow;
+    for (std::int32_t t = 0; t < r.nLevels && rest != 0; ++t) {
+      const std::int16_t level = r.levels[t];
+      const std::uint64_t of = rest & tab.exactColumnsOf[level][w];
+      if (of == 0) continue;
+      rest &= ~of;
+      last.level[last.levels] = level;
+      last.corners[last.levels++] = static_cast<std::int16_t>(bits::bitCount(of));
+    }
+  }
+  for (std::int32_t t = 0; t < last.levels; ++t) {
+    std::int16_t& free = board.freeByLevel[last.level[t]];
+    free = static_cast<std::int16_t>(free + step * last.corners[t]);
   }
 }
 
@@ -103,12 +134,13 @@ void occupy(Tables& tab, st corner) {
   const Around r = around(tab, corner);
   LevelsAround levels;
   levelsOf(tab, r, levels);
+  RowCounts last;
   for (std::int32_t b = r.fromB; b <= r.toB; ++b) {
     for (int w = r.fromA / 64; w <= r.toA / 64; ++w) {
       const std::uint64_t old = board.freeRow[b][w];
       board.trail[board.trailed++] = old;
       board.freeRow[b][w] = old & ~r.columns[w];
-      count(tab, levels, b, w, old & r.columns[w], -1);
+      count(tab, levels, b, w, old & r.columns[w], -1, last);
     }
   }
   for (std::int32_t a = r.fromA; a <= r.toA; ++a) {
@@ -124,19 +156,36 @@ void release(Tables& tab, st corner) {
   const Around r = around(tab, corner);
   LevelsAround levels;
   levelsOf(tab, r, levels);
+  RowCounts last;
   for (std::int32_t a = r.toA; a >= r.fromA; --a) {
     for (int w = r.toB / 64; w >= r.fromB / 64; --w) board.freeCol[a][w] = board.trail[--board.trailed];
   }
   for (std::int32_t b = r.toB; b >= r.fromB; --b) {
     for (int w = r.toA / 64; w >= r.fromA / 64; --w) {
       const std::uint64_t old = board.trail[--board.trailed];
-      count(tab, levels, b, w, old & ~board.freeRow[b][w], 1);
+      count(tab, levels, b, w, old & ~board.freeRow[b][w], 1, last);
       board.freeRow[b][w] = old;
     }
   }
 }
 
 }  // namespace board
+
+namespace {
+
+// A corner's st as the 32 bits it takes in memory: numx then numy; adding
+// columnStep moves it one column on (the values stay below 2^15).
+using Corner = std::uint32_t;
+static_assert(sizeof(st) == sizeof(Corner) && offsetof(st, numx) == 0 && offsetof(st, numy) == 2);
+constexpr bool littleEndian = std::endian::native == std::endian::little;
+constexpr Corner columnStep = littleEndian ? 1 : Corner{1} << 16;
+constexpr Corner packed(std::int32_t x, std::int32_t y) {
+  const auto low = static_cast<std::uint16_t>(littleEndian ? x : y);
+  const auto high = static_cast<std::uint16_t>(littleEndian ? y : x);
+  return static_cast<Corner>(high) << 16 | low;
+}
+
+}  // namespace
 
 void listCandidates(Tables& tab, std::int16_t k) {
   const std::int32_t last = tab.n - tab.l;
@@ -156,12 +205,15 @@ void listCandidates(Tables& tab, std::int16_t k) {
       rows[v] &= rows[v] - 1;
       const std::uint64_t* columns = cuts::columnsWorthListing(tab, k, b);
       while (row <= b) elRow[row++] = static_cast<std::int16_t>(br);
-      const std::int16_t y = static_cast<std::int16_t>(b);
       for (int w = 0; w < words; ++w) {
         std::uint64_t bits = tab.board.freeRow[b][w] & columns[w];
         listed[w] |= bits;
+        // Each corner as one 32-bit store: the row and the word's first
+        // column packed once, the column's bit added.
+        const Corner rowAndWord = packed(w * 64, b);
         while (bits != 0) {
-          el[br++] = st{static_cast<std::int16_t>(w * 64 + __builtin_ctzll(bits)), y};
+          const Corner corner = rowAndWord + static_cast<Corner>(__builtin_ctzll(bits)) * columnStep;
+          std::memcpy(&el[br++], &corner, sizeof corner);
           bits &= bits - 1;
         }
       }

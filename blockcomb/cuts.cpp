@@ -75,10 +75,6 @@ void rowsWorthListing(const Tables& tab, std::int16_t k, std::uint64_t* rows) {
   irredundant::rowsWorthListing(tab, k, rows);
 }
 
-const std::uint64_t* columnsWorthListing(const Tables& tab, std::int16_t k, std::int32_t b) {
-  return irredundant::columnsWorthListing(tab, k, b);
-}
-
 void levelListed(Tables& tab, std::int16_t k) {
   // No candidate chosen or banned unless the records say so.
   nogoods::applyBans(tab, k);

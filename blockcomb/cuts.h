@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "blockcomb/irredundant.h"
 #include "blockcomb/tables.h"
 
 namespace blockcomb::cuts {
@@ -27,7 +28,9 @@ void clear(Tables& tab);
 // The corner rows worth listing at level k (of those whose rows all have a
 // profile of at least d[k]), and the corner columns worth listing in row b.
 void rowsWorthListing(const Tables& tab, std::int16_t k, std::uint64_t* rows);
-const std::uint64_t* columnsWorthListing(const Tables& tab, std::int16_t k, std::int32_t b);
+inline const std::uint64_t* columnsWorthListing(const Tables& tab, std::int16_t k, std::int32_t b) {
+  return irredundant::columnsWorthListing(tab, k, b);
+}
 
 // Level k's candidates el[0..br-1] have just been listed, for a fresh start
 // or again after going back to it.

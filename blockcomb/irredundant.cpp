@@ -38,13 +38,6 @@ void rowsWorthListing(const Tables& tab, std::int16_t k, std::uint64_t* rows) {
   }
 }
 
-const std::uint64_t* columnsWorthListing(const Tables& tab, std::int16_t k, std::int32_t b) {
-  // Rows of the level's own height: every corner column whose columns are
-  // tall enough. Taller rows: only the columns whose least one is the level.
-  if ((tab.cuts & cutIrredundant) == 0 || tab.levelOfY[b] == k) return tab.columnsOf[k];
-  return tab.exactColumnsOf[k];
-}
-
 // For each level column (row) that the combination covers, the first block
 // covering it: blocks go last placed, first taken back, so that block stays
 // while any does. Per block, how many of them it alone covers.

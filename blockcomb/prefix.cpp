@@ -136,12 +136,18 @@ void prepareLevel(Tables& tab, std::int16_t k) {
   const bool anyBanned = tab.nogoods.bans > 0;
   // The last candidate, not banned, in corner rows fromB..toB (all of them)
   // whose corner column is fromA..toA: rows from the last up, in each the
-  // last candidate at most toA by binary search.
+  // last candidate at most toA by binary search. From a row without
+  // candidates the search goes straight to the row of the last candidate
+  // before it, the next row up that has some.
   auto lastIn = [&](std::int32_t fromA, std::int32_t toA, std::int32_t fromB, std::int32_t toB) {
     for (std::int32_t b = toB; b >= fromB; --b) {
       std::int32_t low = tab.elRow[b];
       std::int32_t high = tab.elRow[b + 1];
-      if (low == high) continue;
+      if (low == high) {
+        if (low == 0) break;
+        b = tab.el[low - 1].numy + 1;
+        continue;
+      }
       // Every corner column allowed: the row's last candidate.
       if (toA >= last) low = high;
       while (low < high) {

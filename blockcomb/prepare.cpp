@@ -92,6 +92,24 @@ void listLevels(Tables& tab) {
   tab.rowsFrom[q + 1] = rows;
 }
 
+// least[a], for each window a..a+K-1 of values[0..n-1], is its least value.
+// The values fall into blocks of K from 0; a window is one block, or the
+// end of one and the start of the next, so its least is the lesser of the
+// least from a to its block's end and the least from the next block's start
+// to a + K - 1.
+void windowLeast(const std::int16_t* values, std::int32_t n, std::int32_t K, std::int16_t* least) {
+  if (K > n) return;
+  std::int16_t fromStart[maxN], toEnd[maxN];
+  for (std::int32_t p = 0, inBlock = 0; p < n; ++p, inBlock = inBlock + 1 == K ? 0 : inBlock + 1) {
+    fromStart[p] = inBlock == 0 || values[p] < fromStart[p - 1] ? values[p] : fromStart[p - 1];
+  }
+  for (std::int32_t p = n - 1, inBlock = (n - 1) % K; p >= 0; --p, inBlock = inBlock == 0 ? K - 1 : inBlock - 1) {
+    const bool blockEnd = p == n - 1 || inBlock == K - 1;
+    toEnd[p] = blockEnd || values[p] < toEnd[p + 1] ? values[p] : toEnd[p + 1];
+  }
+  for (std::int32_t a = 0; a + K - 1 < n; ++a) least[a] = fromStart[a + K - 1] < toEnd[a] ? fromStart[a + K - 1] : toEnd[a];
+}
+
 }  // namespace
 
 void prepare(Tables& tab) {
@@ -124,17 +142,13 @@ void prepare(Tables& tab) {
   for (std::int16_t k2 = 0; k2 <= tab.q; ++k2) {
     for (int w = 0; w < maxWords; ++w) tab.exactColumnsOf[k2][w] = tab.rowsOf[k2][w] = 0;
   }
+  // Levels go with values, so the least level of a window is the level of
+  // its least value.
+  windowLeast(tab.levelOfCol, n, K, tab.levelOfX);
+  windowLeast(tab.levelOfRow, n, K, tab.levelOfY);
   for (std::int16_t a = 0; a < corners; ++a) {
-    // Levels go with values, so the least level of a window is the level of
-    // its least value.
-    std::int16_t lowX = tab.levelOfCol[a];
-    std::int16_t lowY = tab.levelOfRow[a];
-    for (std::int16_t p = static_cast<std::int16_t>(a + 1); p < a + K; ++p) {
-      if (tab.levelOfCol[p] < lowX) lowX = tab.levelOfCol[p];
-      if (tab.levelOfRow[p] < lowY) lowY = tab.levelOfRow[p];
-    }
-    tab.levelOfX[a] = lowX;
-    tab.levelOfY[a] = lowY;
+    const std::int16_t lowX = tab.levelOfX[a];
+    const std::int16_t lowY = tab.levelOfY[a];
     tab.wx[a] = tab.d[lowX];
     tab.wy[a] = tab.d[lowY];
     tab.exactColumnsOf[tab.levelOfX[a]][a / 64] |= std::uint64_t{1} << (a % 64);

@@ -35,8 +35,15 @@ namespace {
 
 using Entry = Stacking::Entry;
 
+// The entries of an axis's lines (1: the columns, 2: the rows, after the
+// columns' n).
+const Entry* entriesOf(const Tables& tab, int axis) { return tab.stacking.entry + (axis == 1 ? 0 : tab.n); }
+Entry* entriesOf(Tables& tab, int axis) { return tab.stacking.entry + (axis == 1 ? 0 : tab.n); }
+
 // The free corners of level j's own that cover column (axis 1) or row (axis
-// 2) p: false when there is none.
+// 2) p: false when there is none. On an empty board (no block standing)
+// every corner is free, so the corners across are the level's allowed ones
+// on each of its corner lines: those are taken whole.
 bool fill(const Tables& tab, int axis, std::int32_t p, std::int16_t j, Entry& e) {
   const std::int32_t last = tab.n - tab.l;
   const std::int32_t to = p < last ? p : last;
@@ -45,10 +52,24 @@ bool fill(const Tables& tab, int axis, std::int32_t p, std::int16_t j, Entry& e)
   e.hi = -1;
   for (int w = 0; w < maxWords; ++w) e.along[w] = e.across[w] = 0;
   const std::int16_t* levelOf = axis == 1 ? tab.levelOfX : tab.levelOfY;
+  const std::uint64_t* allowed = axis == 1 ? tab.rowsOf[j] : tab.columnsOf[j];
+  if (tab.board.trailed == 0) {
+    std::uint64_t any = 0;
+    for (int w = 0; w < maxWords; ++w) any |= allowed[w];
+    if (any == 0) return false;
+    for (std::int32_t c = board::lowOf(p, tab.l); c <= to; ++c) {
+      if (levelOf[c] != j) continue;
+      if (e.lo < 0) e.lo = static_cast<std::int16_t>(c);
+      e.hi = static_cast<std::int16_t>(c);
+      bits::setBit(e.along, c);
+    }
+    if (e.lo < 0) return false;
+    for (int w = 0; w < maxWords; ++w) e.across[w] = allowed[w];
+    return true;
+  }
   for (std::int32_t c = board::lowOf(p, tab.l); c <= to; ++c) {
     if (levelOf[c] != j) continue;
     const std::uint64_t* free = axis == 1 ? tab.board.freeCol[c] : tab.board.freeRow[c];
-    const std::uint64_t* allowed = axis == 1 ? tab.rowsOf[j] : tab.columnsOf[j];
     std::uint64_t any = 0;
     for (int w = 0; w < maxWords; ++w) {
       const std::uint64_t bits = free[w] & allowed[w];
@@ -68,7 +89,7 @@ bool fill(const Tables& tab, int axis, std::int32_t p, std::int16_t j, Entry& e)
 // and the pinned ones of the other axis whose lines reach c.
 bool sameMember(const Tables& tab, int axis, std::int32_t c, std::int32_t p) {
   const Stacking& st = tab.stacking;
-  const Entry* same = axis == 1 ? st.column : st.row;
+  const Entry* same = entriesOf(tab, axis);
   const bool* has = axis == 1 ? st.hasColumn : st.hasRow;
   return has[p] && same[p].hi <= c && c <= same[p].lo + tab.l - 1;
 }
@@ -78,17 +99,14 @@ bool sameMember(const Tables& tab, int axis, std::int32_t c, std::int32_t p) {
 // are the entries of that axis's lines (must cover c when c lies in hi..lo +
 // K - 1), `pinned` the entries of the other axis whose corners across all
 // lie within K of one another, pinnedLo..pinnedHi the lines they must cover.
-// window[p]..window[maxN + p] is the range of c for which sameMember(axis, c,
-// p) holds (empty when it never does), so that the scan below reads two
-// packed entries per line; the lines that must cover c are gathered once.
-bool crowdedAt(Tables& tab, int axis, std::int32_t c, const std::int16_t* window) {
+// Both are listed per line c (lineAt, from memberFrom and pinnedFrom), in
+// rising p and t, less the lines whose entry is the one before it's.
+bool crowdedAt(Tables& tab, int axis, std::int32_t c) {
   Stacking& st = tab.stacking;
   const std::int32_t K = tab.l;
-  const Entry* same = axis == 1 ? st.column : st.row;
-  const Entry* other = axis == 1 ? st.row : st.column;
+  const Entry* same = entriesOf(tab, axis);
+  const Entry* other = entriesOf(tab, 3 - axis);
   std::int16_t touched = 0;
-  const std::int32_t from = board::lowOf(c, K);
-  const std::int32_t to = c + K - 1 < tab.n - 1 ? c + K - 1 : tab.n - 1;
   // Per level: how many of its blocks at least, by ranges that do not meet
   // (taken by their ends, which rise with p), for this axis's lines and for
   // the other's.
@@ -104,18 +122,15 @@ bool crowdedAt(Tables& tab, int axis, std::int32_t c, const std::int16_t* window
     }
   };
   // The blocks first, the room only where two or more must stand there.
-  const std::int16_t* pinnedAt = st.pinnedAt[axis - 1];
+  const std::int16_t* lineAt = st.lineAt;
+  const std::int32_t memberFrom = st.memberFrom[axis - 1][c];
+  const std::int32_t memberTo = st.memberFrom[axis - 1][c + 1];
   const std::int32_t pinnedFrom = st.pinnedFrom[axis - 1][c];
   const std::int32_t pinnedTo = st.pinnedFrom[axis - 1][c + 1];
   // Fewer than two lines that must cover c: no two blocks to stand apart.
-  if (st.members[axis - 1][c] + pinnedTo - pinnedFrom < 2) return false;
-  std::int16_t members[2 * maxN];
-  std::int32_t memberCount = 0;
-  for (std::int32_t p = from; p <= to; ++p) {
-    if (window[p] <= c && c <= window[maxN + p]) members[memberCount++] = static_cast<std::int16_t>(p);
-  }
-  for (std::int32_t m = 0; m < memberCount; ++m) count(same[members[m]], 0);
-  for (std::int32_t at = pinnedFrom; at < pinnedTo; ++at) count(other[st.pinned[axis - 1][pinnedAt[at]]], 1);
+  if (memberTo - memberFrom + pinnedTo - pinnedFrom < 2) return false;
+  for (std::int32_t m = memberFrom; m < memberTo; ++m) count(same[lineAt[m]], 0);
+  for (std::int32_t at = pinnedFrom; at < pinnedTo; ++at) count(other[st.pinned[axis - 1][lineAt[at]]], 1);
   std::int32_t blocks = 0;
   for (std::int16_t t = 0; t < touched; ++t) {
     Stacking::Level& lv = st.level[st.touched[t]];
@@ -124,11 +139,11 @@ bool crowdedAt(Tables& tab, int axis, std::int32_t c, const std::int16_t* window
   }
   if (blocks < 2) return false;
   std::uint64_t room[maxWords] = {};
-  for (std::int32_t m = 0; m < memberCount; ++m) {
-    for (int w = 0; w < maxWords; ++w) room[w] |= same[members[m]].across[w];
+  for (std::int32_t m = memberFrom; m < memberTo; ++m) {
+    for (int w = 0; w < maxWords; ++w) room[w] |= same[lineAt[m]].across[w];
   }
   for (std::int32_t at = pinnedFrom; at < pinnedTo; ++at) {
-    for (int w = 0; w < maxWords; ++w) room[w] |= other[st.pinned[axis - 1][pinnedAt[at]]].along[w];
+    for (int w = 0; w < maxWords; ++w) room[w] |= other[st.pinned[axis - 1][lineAt[at]]].along[w];
   }
   if (bits::sideBySide(room, K, blocks) >= blocks) return false;
   st.failAxis = static_cast<std::int16_t>(axis);
@@ -170,41 +185,61 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
     st.failAt = static_cast<std::int16_t>(p);
     if (tab.x[p] > 0 && jx < k) {
       st.failAxis = 1;
-      if (!fill(tab, 1, p, jx, st.column[p])) return true;
+      if (!fill(tab, 1, p, jx, entriesOf(tab, 1)[p])) return true;
       st.hasColumn[p] = true;
     }
     const std::int16_t jy = tab.levelOfRow[p];
     if (tab.y[p] > 0 && jy < k) {
       st.failAxis = 2;
-      if (!fill(tab, 2, p, jy, st.row[p])) return true;
+      if (!fill(tab, 2, p, jy, entriesOf(tab, 2)[p])) return true;
       st.hasRow[p] = true;
     }
   }
-  // Per line c, how many lines of its axis must cover it (sameMember): line
-  // p must when c lies in hi..lo + K - 1 of its entry.
-  std::int16_t window[2][2 * maxN];
-  for (int axis = 1; axis <= 2; ++axis) {
-    const Entry* same = axis == 1 ? st.column : st.row;
-    const bool* has = axis == 1 ? st.hasColumn : st.hasRow;
-    std::int32_t* members = st.members[axis - 1];
-    std::int16_t* win = window[axis - 1];
-    for (std::int32_t c = 0; c <= n; ++c) members[c] = 0;
-    for (std::int32_t p = 0; p < n; ++p) {
-      win[p] = maxN;
-      win[maxN + p] = -1;
-      if (!has[p]) continue;
-      win[p] = same[p].hi;
-      win[maxN + p] = static_cast<std::int16_t>(same[p].lo + K - 1);
-      if (same[p].hi > same[p].lo + K - 1) continue;
-      ++members[same[p].hi];
-      --members[same[p].lo + K < n ? same[p].lo + K : n];
+  // Per line c, the lines of its axis that must cover it (sameMember: line p
+  // must when c lies in hi..lo + K - 1 of its entry), and the pinned lines of
+  // the other axis whose lines reach it (below), listed in lineAt one after
+  // another. A line whose entry has the level, lo and hi of the line before
+  // it (then its corners are the same too) is left out: counted after that
+  // one it adds no block, and its corners add no room.
+  std::int32_t listed = 0;
+  auto listByLine = [&](std::int32_t* from, std::int32_t count, auto rangeOf, auto valueOf) {
+    for (std::int32_t c = 0; c <= n; ++c) from[c] = 0;
+    from[0] = listed;
+    for (std::int32_t t = 0; t < count; ++t) {
+      std::int32_t lo = 0, hi = -1;
+      rangeOf(t, lo, hi);
+      for (std::int32_t c = lo; c <= hi; ++c) ++from[c + 1];
     }
-    for (std::int32_t c = 1; c < n; ++c) members[c] += members[c - 1];
+    for (std::int32_t c = 0; c < n; ++c) from[c + 1] += from[c];
+    std::int32_t next[maxN];
+    for (std::int32_t c = 0; c < n; ++c) next[c] = from[c];
+    for (std::int32_t t = 0; t < count; ++t) {
+      std::int32_t lo = 0, hi = -1;
+      rangeOf(t, lo, hi);
+      for (std::int32_t c = lo; c <= hi; ++c) st.lineAt[next[c]++] = static_cast<std::int16_t>(valueOf(t));
+    }
+    listed = from[n];
+  };
+  auto sameAsBefore = [](const Entry* entries, const bool* has, std::int32_t p) {
+    return p > 0 && has[p - 1] && entries[p - 1].level == entries[p].level && entries[p - 1].lo == entries[p].lo &&
+           entries[p - 1].hi == entries[p].hi;
+  };
+  for (int axis = 1; axis <= 2; ++axis) {
+    const Entry* same = entriesOf(tab, axis);
+    const bool* has = axis == 1 ? st.hasColumn : st.hasRow;
+    listByLine(
+        st.memberFrom[axis - 1], n,
+        [&](std::int32_t p, std::int32_t& lo, std::int32_t& hi) {
+          if (!has[p] || sameAsBefore(same, has, p)) return;
+          lo = same[p].hi;
+          hi = same[p].lo + K - 1 < n - 1 ? same[p].lo + K - 1 : n - 1;
+        },
+        [](std::int32_t p) { return p; });
   }
   // The rows whose corner columns lie within K of one another must cover the
   // columns between (pinned[0]), and likewise the columns (pinned[1]).
   for (int axis = 1; axis <= 2; ++axis) {
-    const Entry* other = axis == 1 ? st.row : st.column;
+    const Entry* other = entriesOf(tab, 3 - axis);
     const bool* has = axis == 1 ? st.hasRow : st.hasColumn;
     std::int16_t& count = st.pinnedCount[axis - 1];
     count = 0;
@@ -218,24 +253,21 @@ bool lowerLevelsCrowded(Tables& tab, std::int16_t k) {
       st.pinnedHi[axis - 1][count] = static_cast<std::int16_t>(hi);
       ++count;
     }
-    // By the lines they reach, each line's in rising t.
-    std::int32_t* from = st.pinnedFrom[axis - 1];
-    for (std::int32_t c = 0; c <= n; ++c) from[c] = 0;
-    for (std::int16_t t = 0; t < count; ++t) {
-      const std::int32_t to = st.pinnedHi[axis - 1][t] < n - 1 ? st.pinnedHi[axis - 1][t] : n - 1;
-      for (std::int32_t c = st.pinnedLo[axis - 1][t]; c <= to; ++c) ++from[c + 1];
-    }
-    for (std::int32_t c = 0; c < n; ++c) from[c + 1] += from[c];
-    std::int32_t next[maxN];
-    for (std::int32_t c = 0; c < n; ++c) next[c] = from[c];
-    for (std::int16_t t = 0; t < count; ++t) {
-      const std::int32_t to = st.pinnedHi[axis - 1][t] < n - 1 ? st.pinnedHi[axis - 1][t] : n - 1;
-      for (std::int32_t c = st.pinnedLo[axis - 1][t]; c <= to; ++c) st.pinnedAt[axis - 1][next[c]++] = t;
-    }
+    // Listed by the lines they reach, in rising t; a line with the entry of
+    // the line before it (pinned too, then, as t - 1) only repeats it.
+    const std::int16_t* pinned = st.pinned[axis - 1];
+    listByLine(
+        st.pinnedFrom[axis - 1], count,
+        [&](std::int32_t t, std::int32_t& lo, std::int32_t& hi) {
+          if (sameAsBefore(other, has, pinned[t])) return;
+          lo = st.pinnedLo[axis - 1][t];
+          hi = st.pinnedHi[axis - 1][t] < n - 1 ? st.pinnedHi[axis - 1][t] : n - 1;
+        },
+        [](std::int32_t t) { return t; });
   }
   for (int axis = 1; axis <= 2; ++axis) {
     for (std::int32_t c = 0; c < n; ++c) {
-      if (crowdedAt(tab, axis, c, window[axis - 1])) return true;
+      if (crowdedAt(tab, axis, c)) return true;
     }
   }
   return false;

@@ -46,6 +46,10 @@ inline constexpr std::uint32_t allCuts =
 
 // board.cpp: the corners that the accepted blocks leave free.
 struct Board {
+  // Free corners by their level, min(levelOfX[a], levelOfY[b]): the one level
+  // whose columns or rows their square can cover.
+  std::int16_t freeByLevel[maxLevels];
+  std::int32_t trailed;
   // The corners whose square meets no accepted block's: bit a of freeRow[b],
   // bit b of freeCol[a]. A block clears the words it changes and saves their
   // old values on the trail; blocks go last come, first gone. At most
@@ -55,10 +59,6 @@ struct Board {
   std::uint64_t freeCol[maxN][maxWords];
   static constexpr int maxTrail = 100000;
   std::uint64_t trail[maxTrail];
-  std::int32_t trailed;
-  // Free corners by their level, min(levelOfX[a], levelOfY[b]): the one level
-  // whose columns or rows their square can cover.
-  std::int16_t freeByLevel[maxLevels];
 };
 
 // prefix.cpp: what the positions still to fill must cover, for the level
@@ -94,17 +94,6 @@ struct Privates {
 // nogoods.cpp: combinations of a level below which no level path succeeds,
 // with the levels above as they are.
 struct Nogoods {
-  // A stack of records running from the upper levels to the lower; the
-  // elements of record r are items[start .. start + size - 1], ascending;
-  // next is the record before it whose greatest element is the same.
-  struct Record {
-    std::int32_t start, next;
-    std::int16_t level, size;
-  };
-  Record record[maxCells];
-  std::int32_t records;
-  std::int16_t items[maxCells];
-  std::int32_t itemCount;
   // Per candidate of the level being searched: the last record whose
   // greatest element it is (-1: none), whether the combination being built
   // holds it, and whether it is banned (a record by itself).
@@ -113,44 +102,58 @@ struct Nogoods {
     std::int8_t chosen, banned;
   };
   Candidate candidate[maxCells];
+  // A stack of records running from the upper levels to the lower; the
+  // elements of record r are items[start .. start + size - 1], ascending;
+  // next is the record before it whose greatest element is the same.
+  struct Record {
+    std::int32_t start, next;
+    std::int16_t level, size;
+  };
+  Record record[maxCells];
+  std::int16_t items[maxCells];
+  std::int32_t records;
+  std::int32_t itemCount;
   std::int32_t atSet;  // candidates whose at is set (those beyond hold no record)
   std::int32_t bans;   // how many are banned
 };
 
 // stacking.cpp: per column and row of the levels below the one accepted, the
-// free corners of its own level that cover it.
+// free corners of its own level that cover it (the rows' entries right after
+// the columns', so that a run touches 2N of them).
 struct Stacking {
-  struct Entry {
-    std::int16_t level;
-    std::int16_t lo, hi;              // the first and last corner column (row) with one
-    std::uint64_t along[maxWords];    // those corner columns (rows)
-    std::uint64_t across[maxWords];   // the corner rows (columns) of the corners
-  };
-  Entry column[maxN], row[maxN];
-  bool hasColumn[maxN], hasRow[maxN];
-  // Per axis, the lines of the other axis whose corners across lie within K
-  // of one another, and the lines of this axis they must cover.
-  std::int16_t pinned[2][maxN], pinnedLo[2][maxN], pinnedHi[2][maxN];
-  std::int16_t pinnedCount[2];
-  // Per axis and line c of it, the pinned ones (their indexes t, rising)
-  // whose lines reach c: pinnedAt[axis][pinnedFrom[axis][c] ..
-  // pinnedFrom[axis][c + 1] - 1]. Each reaches K lines at most.
-  std::int32_t pinnedFrom[2][maxN + 1];
-  std::int16_t pinnedAt[2][maxCells];
-  // Per axis and line c of it, how many lines of the axis must cover it.
-  std::int32_t members[2][maxN + 1];
   // Scratch per level: its blocks counted, and where the last range ended.
   struct Level {
     std::int32_t blocks[2];
     std::int32_t end[2];
   };
   Level level[maxLevels];
-  std::int16_t touched[2 * maxN];
   // What the last "crowded" rests on: the line of axis failAxis (1: a
   // column, 2: a row) at failAt that no free corner covers (failFill), or
   // the line at which blocks had too little room.
   std::int16_t failAxis, failAt;
   bool failFill;
+  bool hasColumn[maxN], hasRow[maxN];
+  // Per axis, the lines of the other axis whose corners across lie within K
+  // of one another, and the lines of this axis they must cover.
+  std::int16_t pinnedCount[2];
+  std::int16_t pinned[2][maxN], pinnedLo[2][maxN], pinnedHi[2][maxN];
+  // Per axis and line c of it, the lines of the axis that must cover it
+  // (their p, rising) and the pinned ones whose lines reach it (their
+  // indexes t, rising): lineAt[memberFrom[axis][c] .. memberFrom[axis][c +
+  // 1] - 1] and lineAt[pinnedFrom[axis][c] .. pinnedFrom[axis][c + 1] - 1],
+  // all four lists one after another. Each line reaches K lines at most.
+  std::int32_t memberFrom[2][maxN + 1];
+  std::int32_t pinnedFrom[2][maxN + 1];
+  std::int16_t touched[2 * maxN];
+  std::int16_t lineAt[4 * maxCells];
+  struct Entry {
+    std::int16_t level;
+    std::int16_t lo, hi;              // the first and last corner column (row) with one
+    std::uint64_t along[maxWords];    // those corner columns (rows)
+    std::uint64_t across[maxWords];   // the corner rows (columns) of the corners
+  };
+  // Per column p, entry[p]; per row p, entry[n + p].
+  Entry entry[2 * maxN];
 };
 
 // jumps.cpp: per open level, the blocks above it (records of re, which stay
@@ -160,14 +163,14 @@ struct Stacking {
 // touches only the words its records need.
 inline constexpr int recordWords = (maxCells + 63) / 64;
 struct Jumps {
+  bool blamed;
   std::uint64_t restsOn[maxLevels * (recordWords + 1)];
   std::int32_t base[maxLevels];        // per open level, where its set begins
   std::int16_t start[maxLevels];       // per open level, the records above it
   std::int16_t recordLevel[maxCells];  // per record of re, its level
-  // After a level failed: the positions of the combination of the level
-  // gone back to whose blocks the failure rests on (blamed set).
+  // After a level failed (blamed): the positions of the combination of the
+  // level gone back to whose blocks the failure rests on.
   std::uint64_t blame[recordWords];
-  bool blamed;
   // Scratch: a set of corners (bit a of row[b]), its rows fromB..toB.
   struct Corners {
     std::uint64_t row[maxN][maxWords];
@@ -182,6 +185,21 @@ struct Jumps {
 // position of its combination; then the next lower level's.
 struct Questions {
   static constexpr int maxNodes = maxLevels + maxCells + 1;
+  std::int32_t depth;    // nodes open
+  std::int32_t fresh;    // node slots whose wait has been set
+  std::int64_t nextAsk;  // no node is due before this many blocks tried
+  std::int64_t asked;      // questions asked, for the tests and benchmarks
+  std::int64_t rootSteps;  // steps taken by the questions of node 0
+  struct Level {
+    std::int64_t enteredAt;  // blocks tried when it was entered afresh
+    std::int32_t base;       // the node of its size
+    std::int32_t failures;   // of its lower levels under its combinations, since entered
+    // The failures below at which it is asked whether its lower levels have
+    // a way through without it: doubled while the answers find one.
+    std::int32_t emptyDue;
+    std::int16_t start;  // blocks accepted when it was entered
+  };
+  Level level[maxLevels];
   struct Node {
     std::int64_t enteredAt;  // blocks tried when it was entered
     std::int64_t askAt;      // blocks tried at which it is asked (again)
@@ -194,21 +212,6 @@ struct Questions {
     bool known;             // a way through is known to lie below it
   };
   Node node[maxNodes];
-  std::int32_t depth;    // nodes open
-  std::int32_t fresh;    // node slots whose wait has been set
-  std::int64_t nextAsk;  // no node is due before this many blocks tried
-  struct Level {
-    std::int64_t enteredAt;  // blocks tried when it was entered afresh
-    std::int32_t base;       // the node of its size
-    std::int32_t failures;   // of its lower levels under its combinations, since entered
-    // The failures below at which it is asked whether its lower levels have
-    // a way through without it: doubled while the answers find one.
-    std::int32_t emptyDue;
-    std::int16_t start;  // blocks accepted when it was entered
-  };
-  Level level[maxLevels];
-  std::int64_t asked;      // questions asked, for the tests and benchmarks
-  std::int64_t rootSteps;  // steps taken by the questions of node 0
   std::int32_t recordNode[maxCells];  // per record of re, the node of its position
   st prefix[maxCells];                // the combination a question holds to
 };
@@ -229,6 +232,13 @@ struct Conflict {
 };
 
 struct Below {
+  // Set when the run begins: whether outAt is set for every corner, whether
+  // anything was learned (watching and placedAt are set for every corner
+  // from the first set learned on), and the steps taken by every question,
+  // for the tests and benchmarks.
+  bool outAtSet;
+  bool learning;
+  std::int64_t stepsTaken;
   // The corners that no block of the question (given or its own) meets and
   // that are not left out: bit a of freeRow[b], bit b of freeCol[a]. A block
   // clears the words it changes and saves their old values on the trail,
@@ -270,12 +280,11 @@ struct Below {
   std::int32_t picks;
   std::int32_t levelTop[maxLevels];     // the last block of each level
   std::int16_t levelBlocks[maxLevels];  // and how many it has
-  // Corners left out, in order, to be let back in; whether outAt is set for
-  // every corner (once per run), the others being let back after each
+  // Corners left out, in order, to be let back in (outAtSet: outAt is set
+  // for every corner, once per run), the others being let back after each
   // question.
   std::int32_t outCorner[maxCells];
   std::int32_t outs;
-  bool outAtSet;
   // The columns and rows not yet covered: open[0..openCount-1], element e at
   // open[openAt[e]]; a column's (row's) element, -1 for none.
   std::int16_t open_[2 * maxN];
@@ -352,9 +361,6 @@ struct Below {
   std::int32_t watched[maxLearned];
   std::int32_t watchedCount;
   bool watchedAll;
-  // Whether anything was learned in this run: watching and placedAt are set
-  // for every corner from the first set learned on.
-  bool learning;
   // The node asked about, the main search's nodes of the blocks given (per
   // record of re, and of the prefix's first position), and, after "none",
   // the deepest node the answer rests on.
@@ -363,7 +369,6 @@ struct Below {
   std::int32_t prefixNode;
   std::int32_t deepest;
   std::int64_t steps;       // left for the question
-  std::int64_t stepsTaken;  // by every question, for the tests and benchmarks
 };
 
 struct Tables {

@@ -152,3 +152,31 @@ TEST(BlockcombPrepare, LargestFieldStaysWithin16Bits) {
 }
 
 }  // namespace
+
+TEST(BlockcombPrepare, WindowBoundsOnEveryWidthAgreeWithTheirDefinition) {
+  // Random fields up to the largest, K from 1 to N (windows that are one
+  // block, and ones that straddle two, and the last shorter block).
+  std::mt19937 random(1181);
+  auto tab = std::make_unique<blockcomb::Tables>();
+  for (int task = 0; task < 400; ++task) {
+    tab->n = static_cast<std::int16_t>(1 + random() % blockcomb::maxN);
+    tab->l = static_cast<std::int16_t>(1 + random() % static_cast<unsigned>(task % 3 == 0 ? tab->n : std::min<int>(tab->n, 12)));
+    const unsigned top = 1 + random() % 40;
+    for (std::int16_t p = 0; p < tab->n; ++p) {
+      tab->x[p] = static_cast<std::int16_t>(random() % top);
+      tab->y[p] = static_cast<std::int16_t>(random() % top);
+    }
+    blockcomb::prepare(*tab);
+    for (int a = 0; a + tab->l <= tab->n; ++a) {
+      std::int16_t lowX = tab->x[a], lowY = tab->y[a];
+      for (int p = a; p < a + tab->l; ++p) {
+        lowX = std::min(lowX, tab->x[p]);
+        lowY = std::min(lowY, tab->y[p]);
+      }
+      ASSERT_EQ(tab->wx[a], lowX) << "task " << task << " (N " << tab->n << ", K " << tab->l << ") corner column " << a;
+      ASSERT_EQ(tab->wy[a], lowY) << "task " << task << " corner row " << a;
+      ASSERT_EQ(tab->d[tab->levelOfX[a]], lowX);
+      ASSERT_EQ(tab->d[tab->levelOfY[a]], lowY);
+    }
+  }
+}
