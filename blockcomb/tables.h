@@ -330,8 +330,8 @@ struct Below {
   std::int32_t learnedItem[maxLearnedItems];
   std::int32_t learnedItems;
   // The first learnedKept sets (and learnedKeptItems corners) rest on no
-  // block given and no bound of a node: they are kept while the tallest
-  // level's question is asked again.
+  // block standing or given and no bound of a node: they are kept for every
+  // later question of the run.
   std::int32_t learnedKept;
   std::int32_t learnedKeptItems;
   // The blocks standing (records of re) that the question's reasons name,
