@@ -894,9 +894,23 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
       for (std::int32_t t = 0; t < bw.watchedCount; ++t) bw.watching[bw.watched[t]] = -1;
     }
     for (std::int32_t t = 0; t < bw.picks; ++t) bw.placedAt[bw.pick[t].numy * n + bw.pick[t].numx] = 0;
-    for (std::int32_t set = bw.learnedKept; set < bw.learnedCount; ++set) {
+    // When they fill half the room, the oldest go, so that the sets from
+    // `from` on fill a quarter at most: room for the next questions' sets (a
+    // set dropped only prunes less). Otherwise the sets kept before stay
+    // where they are.
+    std::int32_t from = bw.learnedKept;
+    if (bw.learnedCount > Below::maxLearned / 2 || bw.learnedItems > Below::maxLearnedItems / 2) {
+      std::int32_t items = 0;
+      from = bw.learnedCount;
+      while (from > 0 && bw.learnedCount - from < Below::maxLearned / 4 &&
+             items + bw.learned[from - 1].size <= Below::maxLearnedItems / 4) {
+        items += bw.learned[--from].size;
+      }
+      bw.learnedKept = bw.learnedKeptItems = 0;
+    }
+    for (std::int32_t set = from; set < bw.learnedCount; ++set) {
       const Below::Learned l = bw.learned[set];
-      if (l.deepest >= 0) continue;
+      if (l.deepest >= 0) continue;  // (every set kept before rests on no node)
       for (std::int32_t p = 0; p < l.size; ++p) bw.learnedItem[bw.learnedKeptItems + p] = bw.learnedItem[l.start + p];
       bw.learned[bw.learnedKept] = l;
       bw.learned[bw.learnedKept].start = bw.learnedKeptItems;
