@@ -168,10 +168,12 @@ struct Jumps {
   // gone back to whose blocks the failure rests on (blamed set).
   std::uint64_t blame[recordWords];
   bool blamed;
-  // Scratch: a set of corners (bit a of row[b]), its rows fromB..toB.
+  // Scratch: a set of corners (bit a of row[b]), its rows fromB..toB; rows
+  // outside dirtyFrom..dirtyTo are empty.
   struct Corners {
     std::uint64_t row[maxN][maxWords];
     std::int32_t fromB, toB;
+    std::int32_t dirtyFrom, dirtyTo;
   };
   Corners corners;
 };

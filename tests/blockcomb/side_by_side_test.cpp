@@ -202,6 +202,26 @@ TEST(BlockcombSideBySide, DISABLED_ManyMoreTasksWithTheQuestionsAskedEarly) {
   EXPECT_GT(nudges.compared, 5000);
 }
 
+// The climbed and questioned tasks, and nudged ones, moved so that they
+// straddle column and row 64: the cuts' sets of corner columns and rows then
+// span two words, and the failures' reasons must name blocks in both.
+TEST(BlockcombSideBySide, SameBytesAcrossWordBoundaries) {
+  std::vector<Task> small = climbedTasks();
+  const std::vector<Task> questioned = questionedTasks();
+  small.insert(small.end(), questioned.begin(), questioned.end());
+  std::size_t next = 0;
+  const Tally moved = compare("climbed, moved", 1701, static_cast<int>(small.size()), 50000, [&](std::mt19937& rng) {
+    const Task& task = small[next++];
+    return straddling(task, 64 - task.n / 2 + draw(rng, -task.k, task.k), 64 - task.n / 2 + draw(rng, -task.k, task.k));
+  });
+  EXPECT_EQ(moved.compared, static_cast<int>(small.size()));
+  const Tally nudges = compare("nudged, moved", 1702, 300, 20000, [](std::mt19937& rng) {
+    const Task task = nudged(rng, 6, 14);
+    return straddling(task, 64 - task.n / 2 + draw(rng, -3, 3), 64 - task.n / 2 + draw(rng, -3, 3));
+  });
+  EXPECT_GT(nudges.compared, 250);
+}
+
 TEST(BlockcombSideBySide, SameBytesOnLargerFields) {
   const Tally arranged = compare("arrangement", 1201, 500, 15000, [](std::mt19937& rng) { return arrangement(rng, 13, 40, 4); });
   expectMostCompared(arranged, 200);
