@@ -17,7 +17,7 @@
 // those blocks; a node found to have a way through is not asked again while
 // it stays open, and one whose question ran out of steps is asked again,
 // with a larger allowance, when the blocks tried below it have doubled (the
-// tallest level, whose learned sets are kept) or grown fourfold. So
+// tallest level, whose "none" ends the search) or grown fourfold. So
 // easy tasks ask nothing, and the questions cost at most a share of the
 // search they cut.
 
@@ -220,8 +220,8 @@ std::int32_t ask(Tables& tab) {
       qs.node[node].known = true;
       qs.node[node].wait = 2 * qs.node[node].wait < tab.firstAsk ? 2 * qs.node[node].wait : tab.firstAsk;
     } else {
-      // The tallest level's sets learned are kept, so asking it again soon
-      // costs little; the others start afresh.
+      // The tallest level is asked again sooner: its "none" ends the search
+      // (the sets learned are kept for every question alike).
       const std::int64_t grow = node == 0 ? 2 : 4;
       qs.node[node].askAt = qs.node[node].enteredAt + grow * (tab.tests - qs.node[node].enteredAt);
     }
