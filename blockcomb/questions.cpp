@@ -201,10 +201,11 @@ std::int32_t ask(Tables& tab) {
     const std::int64_t before = tab.below.stepsTaken;
     below::Answer answer = askNode(tab, node, allowance);
     if (answer == below::Answer::none && node > 0 && tab.below.allStand && (tab.cuts & cutJumps) != 0) {
-      // A "none" resting on every block standing (an aligned corner) would
-      // make the node's level rest on every block above, and its later
-      // failures jump nowhere: the search below the node finds finer
-      // reasons, so the node stays (passing over less is always safe).
+      // A "none" resting on every block standing (an aligned corner, or more
+      // blocks than below.cpp names) would make the node's level rest on
+      // every block above, and its later failures jump nowhere: the search
+      // below the node finds finer reasons, so the node stays (passing over
+      // less is always safe).
       answer = below::Answer::unknown;
     }
     const std::int64_t cost = tab.below.stepsTaken - before;
