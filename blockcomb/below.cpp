@@ -49,6 +49,27 @@
 // failure that rests on the corner counts of every block (an aligned
 // corner), or on more blocks than are kept by name (64), rests on all of
 // them. A learned set keeps what its step rested on, blocks named too.
+//
+// A step whose tries all failed is learned as the set of corners its
+// decisions placed (see below). A set whose step rested on no node of the
+// main search (no block standing or given, not level k's `after` or limit,
+// no aligned corner) is kept for every later question of the run, whatever
+// its node and level. Its refutation used only what holds in every
+// question: blocks do not overlap, each column and row of the levels it met
+// is covered by a block of its own level at a corner of that level, and the
+// levels below the question's own have no redundant block. Take a later
+// question, and a way through that its search would find (no redundant block
+// at any level it searches) holding blocks at all the set's corners (they
+// are then of levels it searches). Together with the blocks standing there
+// it covers every level's columns and rows, and nothing overlaps; dropping
+// redundant blocks of the levels standing, one at a time, keeps that and
+// keeps every block of the way through, so the set's refutation applies to
+// it: there is no such way through. In that question the given blocks may
+// complete a set too, so the failure names them by their nodes, as every
+// other reason does. (Leaving them out was once a fault here: such a failure
+// rested on nothing of the node, its "none" sent the main search back past
+// the node whose blocks it needed, and a way through was passed over, as on
+// 12 3 / 3 3 3 2 1 2 3 3 3 3 3 3 / 0 0 2 3 3 3 3 1 3 3 3 1.)
 
 #include "blockcomb/below.h"
 
@@ -442,7 +463,9 @@ bool alignedCornersPass(Tables& tab, std::int32_t t) {
 // stand with the blocks given, whatever else is placed (more blocks only
 // take corners and add to the tests' counts). So the corners those decisions
 // placed form a set that cannot all hold blocks in this question again; when
-// a placement completes one, the branch ends at once, for the same reasons.
+// a placement completes one, the branch ends at once, for the same reasons
+// and for the given blocks among those completing it. Sets resting on no
+// node hold in every question (see the head of this file).
 
 void watch(Below& bw, std::int32_t corner, std::int32_t set) {
   if (bw.watching[corner] < 0) {
@@ -532,8 +555,12 @@ bool learnedPass(Tables& tab, st corner) {
         pass = false;
         empty(bw.failure);
         for (std::int32_t p = l.start; p < l.start + l.size; ++p) {
-          const std::int16_t by = bw.pickBy[bw.placedAt[bw.learnedItem[p]] - 1];
-          if (by >= 0) add(bw.failure, by);
+          const std::int32_t t = bw.placedAt[bw.learnedItem[p]] - 1;
+          if (bw.pickBy[t] >= 0) {
+            add(bw.failure, bw.pickBy[t]);
+          } else {
+            restOn(bw.failure, bw.prefixNode + t);
+          }
         }
         restOn(bw.failure, l.deepest);
         bw.failure.stands = l.stands;
@@ -834,13 +861,6 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
     if (tab.dFromTo[level].from > tab.dFromTo[level].to) return Answer::none;
   }
   bw.standCount = 0;
-  if (bw.learning && (question.node != 0 || bw.node != 0)) {
-    // Sets are kept only while the tallest level's question is asked again,
-    // the same question: carried into the questions of other nodes, sets
-    // resting on nothing of their own question were seen to pass over ways
-    // through there.
-    bw.learning = false;
-  }
   bw.k = k;
   bw.bottom = tab.bottom;
   bw.limit = limit;
@@ -864,8 +884,8 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
       bw.outRow[p][w] = bw.outCol[p][w] = 0;
     }
   }
-  // The sets learned by the last question (the same one) that rest on
-  // nothing of its own join those kept; the others go. The corners watched are cleared and the
+  // The sets learned by the last question that rest on nothing of its node
+  // join those kept; the others go. The corners watched are cleared and the
   // kept sets watched afresh.
   if (bw.learning) {
     if (bw.watchedAll) {
@@ -874,9 +894,23 @@ Answer ask(Tables& tab, const Question& question, std::int64_t steps) {
       for (std::int32_t t = 0; t < bw.watchedCount; ++t) bw.watching[bw.watched[t]] = -1;
     }
     for (std::int32_t t = 0; t < bw.picks; ++t) bw.placedAt[bw.pick[t].numy * n + bw.pick[t].numx] = 0;
-    for (std::int32_t set = bw.learnedKept; set < bw.learnedCount; ++set) {
+    // When they fill half the room, the oldest go, so that the sets from
+    // `from` on fill a quarter at most: room for the next questions' sets (a
+    // set dropped only prunes less). Otherwise the sets kept before stay
+    // where they are.
+    std::int32_t from = bw.learnedKept;
+    if (bw.learnedCount > Below::maxLearned / 2 || bw.learnedItems > Below::maxLearnedItems / 2) {
+      std::int32_t items = 0;
+      from = bw.learnedCount;
+      while (from > 0 && bw.learnedCount - from < Below::maxLearned / 4 &&
+             items + bw.learned[from - 1].size <= Below::maxLearnedItems / 4) {
+        items += bw.learned[--from].size;
+      }
+      bw.learnedKept = bw.learnedKeptItems = 0;
+    }
+    for (std::int32_t set = from; set < bw.learnedCount; ++set) {
       const Below::Learned l = bw.learned[set];
-      if (l.deepest >= 0) continue;
+      if (l.deepest >= 0) continue;  // (every set kept before rests on no node)
       for (std::int32_t p = 0; p < l.size; ++p) bw.learnedItem[bw.learnedKeptItems + p] = bw.learnedItem[l.start + p];
       bw.learned[bw.learnedKept] = l;
       bw.learned[bw.learnedKept].start = bw.learnedKeptItems;

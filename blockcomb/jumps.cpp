@@ -89,29 +89,50 @@ std::int32_t deepestOf(const std::uint64_t* set, std::int32_t count) {
   return -1;
 }
 
+// The words of a set of corner columns that hold any: those of columns
+// 0..N - K.
+int wordsOf(const Tables& tab) { return (tab.n - tab.l) / 64 + 1; }
+
+// An empty set of corners. Only the rows the last set touched (dirtyFrom
+// ..dirtyTo) can hold bits.
 void emptyCorners(const Tables& tab, Corners& c) {
-  for (std::int32_t b = 0; b <= tab.n - tab.l; ++b) {
-    for (int w = 0; w < maxWords; ++w) c.row[b][w] = 0;
+  const int words = wordsOf(tab);
+  for (std::int32_t b = c.dirtyFrom; b <= c.dirtyTo; ++b) {
+    for (int w = 0; w < words; ++w) c.row[b][w] = 0;
   }
   c.fromB = tab.n;
   c.toB = -1;
+  c.dirtyFrom = tab.n;
+  c.dirtyTo = -1;
 }
 
 // Adds the corners columns x rows.
 void addProduct(const Tables& tab, Corners& c, const std::uint64_t* columns, const std::uint64_t* rows) {
-  for (std::int32_t b = 0; b <= tab.n - tab.l; ++b) {
-    if ((rows[b / 64] >> (b % 64) & 1) == 0) continue;
-    for (int w = 0; w < maxWords; ++w) c.row[b][w] |= columns[w];
-    if (b < c.fromB) c.fromB = b;
-    if (b > c.toB) c.toB = b;
+  const int words = wordsOf(tab);
+  for (int v = 0; v < words; ++v) {
+    std::uint64_t bits = rows[v];
+    const std::int32_t top = tab.n - tab.l - 64 * v;  // the last corner row in this word
+    if (top < 63) bits &= (std::uint64_t{1} << (top + 1)) - 1;
+    if (bits == 0) continue;
+    const std::int32_t first = v * 64 + __builtin_ctzll(bits);
+    const std::int32_t last = v * 64 + 63 - __builtin_clzll(bits);
+    for (; bits != 0; bits &= bits - 1) {
+      const std::int32_t b = v * 64 + __builtin_ctzll(bits);
+      for (int w = 0; w < words; ++w) c.row[b][w] |= columns[w];
+    }
+    if (first < c.fromB) c.fromB = first;
+    if (last > c.toB) c.toB = last;
   }
+  if (c.fromB < c.dirtyFrom) c.dirtyFrom = c.fromB;
+  if (c.toB > c.dirtyTo) c.dirtyTo = c.toB;
 }
 
 // Narrows c's rows fromB..toB past the empty ones at either end.
-void narrow(Corners& c) {
-  auto empty = [&c](std::int32_t b) {
+void narrow(const Tables& tab, Corners& c) {
+  const int words = wordsOf(tab);
+  auto empty = [&c, words](std::int32_t b) {
     std::uint64_t any = 0;
-    for (int w = 0; w < maxWords; ++w) any |= c.row[b][w];
+    for (int w = 0; w < words; ++w) any |= c.row[b][w];
     return any == 0;
   };
   while (c.fromB <= c.toB && empty(c.fromB)) ++c.fromB;
@@ -128,17 +149,20 @@ bool takes(const Tables& tab, Corners& c, std::int32_t x, std::int32_t y) {
   if (fromB < c.fromB) fromB = c.fromB;
   if (toB > c.toB) toB = c.toB;
   if (fromB > toB) return false;
+  const std::int32_t fromA = board::lowOf(x, K);
+  const std::int32_t toA = x + K - 1 < last ? x + K - 1 : last;
   std::uint64_t zone[maxWords];
-  bits::rangeOf(board::lowOf(x, K), x + K - 1 < last ? x + K - 1 : last, zone);
+  bits::rangeOf(fromA, toA, zone);
+  const int fromW = fromA / 64, toW = toA / 64;
   bool took = false;
   for (std::int32_t b = fromB; b <= toB; ++b) {
-    for (int w = 0; w < maxWords; ++w) {
+    for (int w = fromW; w <= toW; ++w) {
       if ((c.row[b][w] & zone[w]) == 0) continue;
       c.row[b][w] &= ~zone[w];
       took = true;
     }
   }
-  if (took) narrow(c);
+  if (took) narrow(tab, c);
   return took;
 }
 
@@ -151,10 +175,11 @@ void blocksMeeting(const Tables& tab, Corners& c, bool withCombination, std::uin
   // The blocks that count (the records of re, and the combination when it
   // counts) all stand on the board, so the corners free there meet none of
   // them: they go first, and once nothing is left no block adds to the set.
+  const int words = wordsOf(tab);
   for (std::int32_t b = c.fromB; b <= c.toB; ++b) {
-    for (int w = 0; w < maxWords; ++w) c.row[b][w] &= ~tab.board.freeRow[b][w];
+    for (int w = 0; w < words; ++w) c.row[b][w] &= ~tab.board.freeRow[b][w];
   }
-  narrow(c);
+  narrow(tab, c);
   if (withCombination) {
     for (std::int16_t p = 0; p < tab.placed && c.fromB <= c.toB; ++p) {
       takes(tab, c, tab.el[tab.comb[p]].numx, tab.el[tab.comb[p]].numy);

@@ -10,7 +10,12 @@
 namespace blockcomb::jumps {
 
 // Nothing blamed.
-inline void clear(Tables& tab) { tab.jumps.blamed = false; }
+inline void clear(Tables& tab) {
+  tab.jumps.blamed = false;
+  // The scratch set of corners is emptied row by row at its first use.
+  tab.jumps.corners.dirtyFrom = 0;
+  tab.jumps.corners.dirtyTo = tab.n - tab.l;
+}
 
 // Level k is entered afresh: its failures rest on nothing yet.
 void levelEntered(Tables& tab, std::int16_t k);

@@ -17,7 +17,7 @@
 // those blocks; a node found to have a way through is not asked again while
 // it stays open, and one whose question ran out of steps is asked again,
 // with a larger allowance, when the blocks tried below it have doubled (the
-// tallest level, whose learned sets are kept) or grown fourfold. So
+// tallest level, whose "none" ends the search) or grown fourfold. So
 // easy tasks ask nothing, and the questions cost at most a share of the
 // search they cut.
 
@@ -199,7 +199,15 @@ std::int32_t ask(Tables& tab) {
       continue;
     }
     const std::int64_t before = tab.below.stepsTaken;
-    const below::Answer answer = askNode(tab, node, allowance);
+    below::Answer answer = askNode(tab, node, allowance);
+    if (answer == below::Answer::none && node > 0 && tab.below.allStand && (tab.cuts & cutJumps) != 0) {
+      // A "none" resting on every block standing (an aligned corner, or more
+      // blocks than below.cpp names) would make the node's level rest on
+      // every block above, and its later failures jump nowhere: the search
+      // below the node finds finer reasons, so the node stays (passing over
+      // less is always safe).
+      answer = below::Answer::unknown;
+    }
     const std::int64_t cost = tab.below.stepsTaken - before;
     if (node == 0) qs.rootSteps += cost;
     if (answer == below::Answer::none) {
@@ -213,8 +221,8 @@ std::int32_t ask(Tables& tab) {
       qs.node[node].known = true;
       qs.node[node].wait = 2 * qs.node[node].wait < tab.firstAsk ? 2 * qs.node[node].wait : tab.firstAsk;
     } else {
-      // The tallest level's sets learned are kept, so asking it again soon
-      // costs little; the others start afresh.
+      // The tallest level is asked again sooner: its "none" ends the search
+      // (the sets learned are kept for every question alike).
       const std::int64_t grow = node == 0 ? 2 : 4;
       qs.node[node].askAt = qs.node[node].enteredAt + grow * (tab.tests - qs.node[node].enteredAt);
     }

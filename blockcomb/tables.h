@@ -171,10 +171,12 @@ struct Jumps {
   // After a level failed (blamed): the positions of the combination of the
   // level gone back to whose blocks the failure rests on.
   std::uint64_t blame[recordWords];
-  // Scratch: a set of corners (bit a of row[b]), its rows fromB..toB.
+  // Scratch: a set of corners (bit a of row[b]), its rows fromB..toB; rows
+  // outside dirtyFrom..dirtyTo are empty.
   struct Corners {
     std::uint64_t row[maxN][maxWords];
     std::int32_t fromB, toB;
+    std::int32_t dirtyFrom, dirtyTo;
   };
   Corners corners;
 };
@@ -339,8 +341,8 @@ struct Below {
   std::int32_t learnedItem[maxLearnedItems];
   std::int32_t learnedItems;
   // The first learnedKept sets (and learnedKeptItems corners) rest on no
-  // block given and no bound of a node: they are kept while the tallest
-  // level's question is asked again.
+  // block standing or given and no bound of a node: they are kept for every
+  // later question of the run.
   std::int32_t learnedKept;
   std::int32_t learnedKeptItems;
   // The blocks standing (records of re) that the question's reasons name,

@@ -176,4 +176,21 @@ inline Task nudged(std::mt19937& rng, int minN, int maxN) {
   return task;
 }
 
+// A small task moved into a wider field, zeros around it, so that its
+// columns and rows (and their corner columns and rows) straddle position 64,
+// where a set of them passes from one 64-bit word to the next: the same task
+// at other positions, for the solver's word handling.
+inline Task straddling(const Task& small, int shiftX, int shiftY) {
+  Task task;
+  task.n = std::max(shiftX, shiftY) + small.n + 2;
+  task.k = small.k;
+  task.xProfile.assign(static_cast<std::size_t>(task.n), 0);
+  task.yProfile.assign(static_cast<std::size_t>(task.n), 0);
+  for (int p = 0; p < small.n; ++p) {
+    task.xProfile[static_cast<std::size_t>(shiftX + p)] = small.xProfile[static_cast<std::size_t>(p)];
+    task.yProfile[static_cast<std::size_t>(shiftY + p)] = small.yProfile[static_cast<std::size_t>(p)];
+  }
+  return task;
+}
+
 }  // namespace blockcombtest::families

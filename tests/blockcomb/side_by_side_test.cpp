@@ -168,6 +168,60 @@ TEST(BlockcombSideBySide, SameBytesWhereFailuresRestOnSomeBlocks) {
   expectMostCompared(nudges, 850);
 }
 
+// By hand (a few minutes): the settings that let the questions decide, on
+// many more tasks like the questioned ones (climbed tasks changed in one to
+// three values) and nudged ones; the learned sets then travel between the
+// questions of many nodes and levels.
+TEST(BlockcombSideBySide, DISABLED_ManyMoreTasksWithTheQuestionsAskedEarly) {
+  const std::vector<Setting> questioning = {
+      {"questions alone, every node asked at once", blockcomb::cutQuestions, 0},
+      {"questions alone, nodes asked after 16 blocks", blockcomb::cutQuestions, 16},
+      {"jumps with the questions, every node asked at once", blockcomb::cutJumps | blockcomb::cutQuestions, 0},
+      {"jumps with the questions and remembered failures, nodes asked after 64 blocks",
+       blockcomb::cutJumps | blockcomb::cutQuestions | blockcomb::cutNogoods, 64},
+      {"all cuts, nodes asked after 16 blocks", blockcomb::allCuts, 16},
+  };
+  std::vector<Task> climbed = climbedTasks();
+  const std::vector<Task> questioned = questionedTasks();
+  climbed.insert(climbed.end(), questioned.begin(), questioned.end());
+  const Tally changed = compare(
+      "climbed, changed", 1601, 20000, 50000,
+      [&](std::mt19937& rng) {
+        Task task = climbed[static_cast<std::size_t>(draw(rng, 0, static_cast<int>(climbed.size()) - 1))];
+        for (int c = draw(rng, 1, 3); c > 0; --c) {
+          auto& profile = draw(rng, 0, 1) == 0 ? task.xProfile : task.yProfile;
+          const auto p = static_cast<std::size_t>(draw(rng, 0, task.n - 1));
+          profile[p] = std::max(0LL, profile[p] + (draw(rng, 0, 1) == 0 ? -1 : 1) * draw(rng, 1, 2));
+        }
+        return task;
+      },
+      questioning);
+  EXPECT_GT(changed.compared, 18000);
+  const Tally nudges = compare("nudged", 1602, 6000, 20000, [](std::mt19937& rng) { return nudged(rng, 6, 14); },
+                               questioning);
+  EXPECT_GT(nudges.compared, 5000);
+}
+
+// The climbed and questioned tasks, and nudged ones, moved so that they
+// straddle column and row 64: the cuts' sets of corner columns and rows then
+// span two words, and the failures' reasons must name blocks in both.
+TEST(BlockcombSideBySide, SameBytesAcrossWordBoundaries) {
+  std::vector<Task> small = climbedTasks();
+  const std::vector<Task> questioned = questionedTasks();
+  small.insert(small.end(), questioned.begin(), questioned.end());
+  std::size_t next = 0;
+  const Tally moved = compare("climbed, moved", 1701, static_cast<int>(small.size()), 50000, [&](std::mt19937& rng) {
+    const Task& task = small[next++];
+    return straddling(task, 64 - task.n / 2 + draw(rng, -task.k, task.k), 64 - task.n / 2 + draw(rng, -task.k, task.k));
+  });
+  EXPECT_EQ(moved.compared, static_cast<int>(small.size()));
+  const Tally nudges = compare("nudged, moved", 1702, 300, 20000, [](std::mt19937& rng) {
+    const Task task = nudged(rng, 6, 14);
+    return straddling(task, 64 - task.n / 2 + draw(rng, -3, 3), 64 - task.n / 2 + draw(rng, -3, 3));
+  });
+  EXPECT_GT(nudges.compared, 250);
+}
+
 TEST(BlockcombSideBySide, SameBytesOnLargerFields) {
   const Tally arranged = compare("arrangement", 1201, 500, 15000, [](std::mt19937& rng) { return arrangement(rng, 13, 40, 4); });
   expectMostCompared(arranged, 200);
