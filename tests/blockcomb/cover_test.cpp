@@ -9,38 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 
 #include "blockcomb/blockcomb.h"
+#include "tests/blockcomb/hard.h"
 #include "tests/blockcomb/solve.h"
-#include "tests/support/process.h"
 #include "tests/support/tasks.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string fixture(const std::string& name) {
-  const std::optional<std::string> bytes = testsupport::readFile(fs::path(HARD_FIXTURES) / name);
-  EXPECT_TRUE(bytes.has_value()) << name;
-  return bytes.value_or("");
-}
-
-// The fixtures hold plain numbers separated by blanks and CR LF.
-testsupport::Task taskOf(const std::string& text) {
-  std::istringstream in(text);
-  testsupport::Task task;
-  in >> task.n >> task.k;
-  task.xProfile.resize(static_cast<std::size_t>(task.n));
-  task.yProfile.resize(static_cast<std::size_t>(task.n));
-  for (long long& value : task.xProfile) in >> value;
-  for (long long& value : task.yProfile) in >> value;
-  return task;
-}
+using blockcombtest::fixture;
 
 struct Outcome {
   bool gaveUp;
@@ -58,7 +37,7 @@ Outcome runWith(blockcomb::Tables& tab, const testsupport::Task& task, std::uint
 TEST(BlockcombCover, EndsTasksWhosePrefixesCannotCompleteTheirCover) {
   auto tab = std::make_unique<blockcomb::Tables>();
   for (const char* name : {"blockcomb-seed26-random100-1240", "blockcomb-climb64-randomN", "blockcomb-climb51-many-levels"}) {
-    const testsupport::Task task = taskOf(fixture(std::string(name) + ".in"));
+    const testsupport::Task task = blockcombtest::readAsBlockcomb(fixture(std::string(name) + ".in"));
     const std::string expected = fixture(std::string(name) + ".out");
     const Outcome alone = runWith(*tab, task, blockcomb::cutCover, 0);
     EXPECT_FALSE(alone.gaveUp) << name;
