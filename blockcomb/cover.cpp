@@ -21,9 +21,14 @@
 //   such pairs that share no column and no row: a maximum matching in the
 //   bipartite graph of C and R whose edges are the open candidates. When
 //   that exceeds the positions left, the prefix is passed over.
-// The open candidates are a superset of what a completion may use (later
-// positions also overlap no one another), so the bound never passes over a
-// prefix that a completion exists for.
+//   (Give each line of C and R one block of a cover that covers it: a block
+//   given two lines is given a column of C and a row of R, and no two
+//   blocks are given the same line, so those pairs form a matching.)
+// Every block of a completion is an open candidate, so the bound never
+// passes over a prefix that some completion makes a covering combination.
+// With nothing placed every candidate is open, and the same bound ends a
+// size too small to cover the level. Checking fewer prefixes (from 2048
+// blocks tried on) only passes over less.
 
 #include "blockcomb/cover.h"
 
@@ -61,7 +66,7 @@ void setUp(Tables& tab) {
   CoverBound& cb = tab.cover;
   const std::int32_t last = tab.n - tab.l;
   for (int w = 0; w < maxWords; ++w) {
-    cb.columnsFrom[last + 1][w] = 0;
+    cb.columnsBelow[last + 1][w] = 0;
     cb.rowsWith[w] = 0;
   }
   for (std::int32_t b = 0; b <= last; ++b) {
@@ -69,7 +74,7 @@ void setUp(Tables& tab) {
   }
   for (std::int32_t index = 0; index < tab.br; ++index) bits::setBit(cb.candidates[tab.el[index].numy], tab.el[index].numx);
   for (std::int32_t b = last; b >= 0; --b) {
-    for (int w = 0; w < maxWords; ++w) cb.columnsFrom[b][w] = cb.columnsFrom[b + 1][w] | cb.candidates[b][w];
+    for (int w = 0; w < maxWords; ++w) cb.columnsBelow[b][w] = cb.columnsBelow[b + 1][w] | cb.candidates[b][w];
     if (tab.elRow[b + 1] > tab.elRow[b]) bits::setBit(cb.rowsWith, b);
   }
   cb.ready = true;
@@ -146,7 +151,7 @@ bool coverable(Tables& tab, std::int16_t k, std::int32_t left, std::int16_t posi
   std::uint64_t columns[maxWords] = {};
   std::uint64_t rows[maxWords] = {};
   for (int w = 0; w < words; ++w) {
-    columns[w] = cb.columnsFrom[nearTo + 1][w];
+    columns[w] = cb.columnsBelow[nearTo + 1][w];
     rows[w] = cb.rowsWith[w];
   }
   clearRange(rows, 0, nearTo);

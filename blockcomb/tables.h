@@ -85,12 +85,12 @@ struct PrefixBounds {
 // cover.cpp: the candidates of the level being searched by corner row, and
 // scratch for the bound on covering what a prefix leaves uncovered.
 struct CoverBound {
-  // Bit a of candidates[b]: corner (a, b) is a candidate; columnsFrom[b]:
+  // Bit a of candidates[b]: corner (a, b) is a candidate; columnsBelow[b]:
   // the corner columns of the candidates in rows b and later; rowsWith: the
   // corner rows that hold one. Set up at the level's first check after it
   // was listed (ready).
   std::uint64_t candidates[maxN][maxWords];
-  std::uint64_t columnsFrom[maxN + 1][maxWords];
+  std::uint64_t columnsBelow[maxN + 1][maxWords];
   std::uint64_t rowsWith[maxWords];
   bool ready;
   // Scratch of one check: the candidates a later position may hold in the
