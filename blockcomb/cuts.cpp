@@ -4,6 +4,7 @@
 #include "blockcomb/cuts.h"
 
 #include "blockcomb/bits.h"
+#include "blockcomb/cover.h"
 #include "blockcomb/irredundant.h"
 #include "blockcomb/jumps.h"
 #include "blockcomb/lookahead.h"
@@ -79,12 +80,14 @@ void levelListed(Tables& tab, std::int16_t k) {
   // No candidate chosen or banned unless the records say so.
   nogoods::applyBans(tab, k);
   if (on(tab, cutPrefix)) prefix::prepareLevel(tab, k);
+  if (on(tab, cutCover)) cover::levelListed(tab);
 }
 
 bool sizeBegins(Tables& tab, std::int16_t k, std::int16_t i) {
   // What a question blamed is for the level gone back to alone.
   tab.jumps.blamed = false;
   if (on(tab, cutPrefix) && !prefix::sizeMayComplete(tab, i)) return false;
+  if (on(tab, cutCover) && tab.tests >= tab.coverFrom && !cover::sizeMayComplete(tab, k, i)) return false;
   questions::enterSize(tab, k);
   return true;
 }
@@ -110,7 +113,8 @@ bool mayPlace(const Tables& tab, std::int16_t k, std::int16_t position, std::int
 bool placed(Tables& tab, std::int16_t k, std::int16_t position) {
   if (on(tab, cutNogoods)) nogoods::choose(tab, tab.comb[position], 1);
   if (on(tab, cutIrredundant) && !irredundant::placed(tab, k, position)) return false;
-  return !on(tab, cutPrefix) || prefix::mayComplete(tab, position);
+  if (on(tab, cutPrefix) && !prefix::mayComplete(tab, position)) return false;
+  return !on(tab, cutCover) || tab.tests < tab.coverFrom || cover::mayComplete(tab, k, position);
 }
 
 void removed(Tables& tab, std::int16_t k, std::int16_t position) {

@@ -40,9 +40,10 @@ enum Cut : std::uint32_t {
   cutQuestions = 1u << 4,    // questions.cpp: a search that runs long asks below.cpp
   cutStacking = 1u << 5,     // stacking.cpp: lower levels' blocks with no room to stack
   cutJumps = 1u << 6,        // jumps.cpp: a failed level goes back to the levels its failure rests on
+  cutCover = 1u << 7,        // cover.cpp: what a prefix leaves uncovered, against the candidates left
 };
 inline constexpr std::uint32_t allCuts =
-    cutPrefix | cutIrredundant | cutLookahead | cutNogoods | cutQuestions | cutStacking | cutJumps;
+    cutPrefix | cutIrredundant | cutLookahead | cutNogoods | cutQuestions | cutStacking | cutJumps | cutCover;
 
 // board.cpp: the corners that the accepted blocks leave free.
 struct Board {
@@ -79,6 +80,23 @@ struct PrefixBounds {
   // mustReach[p]: position p, or a later one, must hold a candidate no later
   // than this to cover what comb[0..p-1] leaves uncovered.
   std::int16_t mustReach[maxCells + 1];
+};
+
+// cover.cpp: the candidates of the level being searched by corner row, and
+// scratch for the bound on covering what a prefix leaves uncovered.
+struct CoverBound {
+  // Bit a of candidates[b]: corner (a, b) is a candidate; columnsBelow[b]:
+  // the corner columns of the candidates in rows b and later; rowsWith: the
+  // corner rows that hold one. Set up at the level's first check after it
+  // was listed (ready).
+  std::uint64_t candidates[maxN][maxWords];
+  std::uint64_t columnsBelow[maxN + 1][maxWords];
+  std::uint64_t rowsWith[maxWords];
+  bool ready;
+  // Scratch of one check: the candidates a later position may hold in the
+  // K corner rows from the prefix's last one on, the only rows whose
+  // corners the prefix's blocks can meet.
+  std::uint64_t open[maxN][maxWords];
 };
 
 // irredundant.cpp: which level columns and rows each block of the
@@ -384,6 +402,9 @@ struct Tables {
   // Blocks tried before the stacking bound is checked after acceptances
   // (stacking.cpp).
   std::int64_t stackingFrom = 4096;
+  // Blocks tried before the bound on covering what a prefix leaves
+  // uncovered is checked (cover.cpp).
+  std::int64_t coverFrom = 2048;
 
   // The members below have no initial values: reading, preparing and the
   // clear functions of each file set every one a run uses, so that a run
@@ -455,6 +476,7 @@ struct Tables {
 
   Board board;
   PrefixBounds prefix;
+  CoverBound cover;
   Privates privates;
   Nogoods nogoods;
   Stacking stacking;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/blockcomb/hard.h"
 #include "tests/blockcomb/plain.h"
 #include "tests/blockcomb/program.h"
 #include "tests/blockcomb/solve.h"
@@ -17,11 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fixture(const std::string& name) {
-  const std::optional<std::string> bytes = testsupport::readFile(fs::path(HARD_FIXTURES) / name);
-  EXPECT_TRUE(bytes.has_value()) << name;
-  return bytes.value_or("");
-}
+using blockcombtest::fixture;
+using blockcombtest::readAsBlockcomb;
 
 std::vector<std::string> hardTasks() {
   std::vector<std::string> names;
@@ -50,23 +48,6 @@ TEST(BlockcombHard, AnswersEachHardTaskExactly) {
     EXPECT_EQ(blockcombtest::blockOut(), fixture(name + ".out")) << name;
   }
   blockcombtest::clearDirectory();
-}
-
-// The task as blockcomb reads it, through its own reading.
-testsupport::Task readAsBlockcomb(const std::string& bytes) {
-  testsupport::TempDir dir;
-  dir.write("BLOCK.IN", bytes);
-  auto tab = std::make_unique<blockcomb::Tables>();
-  blockcomb::files::InFile in;
-  EXPECT_TRUE(blockcomb::files::openIn(in, (dir / "BLOCK.IN").c_str()));
-  EXPECT_TRUE(blockcomb::readTask(in, *tab));
-  blockcomb::files::closeIn(in);
-  testsupport::Task task{tab->n, tab->l, {}, {}};
-  for (int p = 0; p < tab->n; ++p) {
-    task.xProfile.push_back(tab->x[p]);
-    task.yProfile.push_back(tab->y[p]);
-  }
-  return task;
 }
 
 // A second opinion on the expected bytes: the plain pruned search, written

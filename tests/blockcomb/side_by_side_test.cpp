@@ -32,12 +32,13 @@ using testsupport::Task;
 
 // A cut setting of the solver: which cuts, after how many blocks tried
 // below a node it is first asked, and after how many blocks tried in all the
-// stacking bound is checked.
+// stacking bound and the cover bound are checked.
 struct Setting {
   const char* name;
   std::uint32_t cuts;
   std::int64_t firstAsk;
   std::int64_t stackingFrom = 4096;
+  std::int64_t coverFrom = 2048;
 };
 
 const std::vector<Setting>& settings() {
@@ -53,11 +54,15 @@ const std::vector<Setting>& settings() {
       {"jumps with remembered failures", blockcomb::cutJumps | blockcomb::cutNogoods, 2048},
       {"jumps with the lookahead and the stacking bound from the first block",
        blockcomb::cutJumps | blockcomb::cutLookahead | blockcomb::cutStacking, 2048, 0},
+      {"cover bound alone, from the first block", blockcomb::cutCover, 2048, 4096, 0},
+      {"cover bound with the prefix bounds and no redundant block, from the first block",
+       blockcomb::cutCover | blockcomb::cutPrefix | blockcomb::cutIrredundant, 2048, 4096, 0},
       {"every cut but the questions, the stacking bound from the first block", blockcomb::allCuts & ~blockcomb::cutQuestions,
        2048, 0},
       {"all cuts", blockcomb::allCuts, 2048},
       {"all cuts, every node asked at once", blockcomb::allCuts, 0},
       {"all cuts, the stacking bound from the first block", blockcomb::allCuts, 2048, 0},
+      {"all cuts, the cover bound from the first block", blockcomb::allCuts, 2048, 4096, 0},
   };
   return list;
 }
@@ -88,6 +93,7 @@ Tally compare(const char* family, unsigned seed, int count, long long budget, co
       tab->cuts = which[s].cuts;
       tab->firstAsk = which[s].firstAsk;
       tab->stackingFrom = which[s].stackingFrom;
+      tab->coverFrom = which[s].coverFrom;
       tab->testLimit = 30000;
       const blockcombtest::Solved solved = blockcombtest::solve(*tab, task);
       if (tab->gaveUp) {
@@ -232,7 +238,7 @@ TEST(BlockcombSideBySide, SameBytesOnLargerFields) {
 }
 
 TEST(BlockcombSideBySide, SameBytesOnFullSizeFields) {
-  const std::vector<Setting> allOfThem(settings().end() - 3, settings().end());
+  const std::vector<Setting> allOfThem(settings().end() - 4, settings().end());
   const Tally arranged = compare(
       "N = 100", 1301, 100, 50000,
       [](std::mt19937& rng) {
