@@ -31,10 +31,15 @@
 //
 // When it is asked: the search asks at every node once the bounds come in,
 // and it is worked out at a depth only after arcsAfter questions there (a
-// search that goes straight down never pays for it), and, where it failed
-// less than one time in eight over 64 or more tries, only every 16th time.
-// Passing over a question cuts nothing, so what the search writes stays
-// the same.
+// search that goes straight down never pays for it), and, where it gained
+// something less than one time in eight over 64 or more tries, only every
+// 16th time. A failure gains nothing when the level left empty is the one
+// the node places and every level that dropped its candidates lost none of
+// its own: then each candidate of that level, once placed, takes every free
+// candidate of a level that dropped it, and the search's forward checking
+// fails it at once without the cut (crowded rows fail this way over and
+// over). Passing over a question cuts nothing, so what the search writes
+// stays the same.
 
 #include <algorithm>
 #include <bit>
@@ -140,10 +145,22 @@ LevelMask whyOut(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
   return why;
 }
 
+// Whether level e, left with no candidate, is the level d the node places
+// and every level that dropped its candidates still has all of its own: the
+// failure forward checking finds at once when each of them is placed.
+bool foundByForwardChecking(const PlacementCuts& cuts, std::int32_t e, std::int32_t d) {
+  if (e != d) return false;
+  for (std::int32_t i = 0; i < cuts.arcCount[e]; ++i) {
+    const std::int32_t f = cuts.arcDroppedBy[e][i];
+    if (cuts.arcLeft[f] != cuts.arcCount[f]) return false;
+  }
+  return true;
+}
+
 // The reasons of level e left with no candidate.
 LevelMask whyEmpty(PlacementCuts& cuts, std::int32_t e, std::int32_t d, const CutCorner* path) {
   ++cuts.arcCall;
-  ++cuts.arcFailed[d];
+  if (!foundByForwardChecking(cuts, e, d)) ++cuts.arcGained[d];
   for (std::int32_t j = 0; j < cuts.arcDropCount; ++j) {
     const std::int32_t f = cuts.arcDrops[j] / arcCap, i = cuts.arcDrops[j] % arcCap;
     cuts.arcWhy[f][i] = whyOut(cuts, cuts.arcDroppedBy[f][i], d, path, true, cuts.arcLive[f][i]);
@@ -160,8 +177,8 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
   }
   const std::int64_t asked = ++cuts.arcAsked[d];
   if (asked <= cuts.settings.arcsAfter) return true;
-  // Where it seldom fails, it is worked out only every 16th time.
-  if (cuts.arcTried[d] >= 64 && cuts.arcFailed[d] * 8 < cuts.arcTried[d] && asked % 16 != 0) return true;
+  // Where it seldom gains anything, it is worked out only every 16th time.
+  if (cuts.arcTried[d] >= 64 && cuts.arcGained[d] * 8 < cuts.arcTried[d] && asked % 16 != 0) return true;
   ++cuts.arcTried[d];
   syncGrid(cuts, path, d - 1);
   const std::int32_t last = cuts.levelCount;

@@ -207,7 +207,7 @@ struct PlacementCuts {
   std::uint8_t failureNext[cutMaxLevels + 1]{};
 
   // The consistency of the levels: how often it was asked at each depth,
-  // worked out and failed there;
+  // worked out, and failed there where forward checking would not at once;
   // while it runs, the free candidates of every level with few (arcCount
   // of them, -1 for a level with more), the level whose blocks all overlap
   // a dropped one (0 while it stands), the box around those still
@@ -217,7 +217,7 @@ struct PlacementCuts {
   // shallowest to take (arcOwned is the scratch they are painted in).
   std::int64_t arcAsked[cutMaxLevels + 2]{};
   std::int64_t arcTried[cutMaxLevels + 2]{};
-  std::int64_t arcFailed[cutMaxLevels + 2]{};
+  std::int64_t arcGained[cutMaxLevels + 2]{};
   std::int32_t arcCount[cutMaxLevels + 1]{};
   std::int32_t arcLeft[cutMaxLevels + 1]{};
   CutCorner arcLive[cutMaxLevels + 1][arcCap]{};
@@ -268,7 +268,8 @@ bool boxesHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, Level
 // more, and is false when a level is left with none; reasons then holds the
 // depths whose blocks took the candidates the drops rest on. Asked at a
 // depth no more than settings.arcsAfter times, it holds without a look;
-// where it failed less than one time in eight over 64 or more looks, it
+// where it failed less than one time in eight over 64 or more looks (not
+// counting the failures forward checking finds at once below), it
 // looks only every 16th time.
 bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelMask& reasons);
 
