@@ -231,25 +231,37 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
       waiting[e] = true;
     }
   }
+  const std::int32_t k = cuts.k;
   while (queued > 0) {
     const std::int32_t f = queue[--queued];
     waiting[f] = false;
+    // The corners whose blocks meet every standing candidate of f.
+    const std::int16_t* reach = cuts.arcBox[f];
+    const std::int32_t xLo = reach[1] - k + 1, xHi = reach[0] + k - 1, yLo = reach[3] - k + 1, yHi = reach[2] + k - 1;
     for (std::int32_t l = 0; l < listedCount; ++l) {
       const std::int32_t e = listed[l];
       if (e == f) continue;
+      std::int16_t* box = cuts.arcBox[e];
+      if (box[1] < xLo || box[0] > xHi || box[3] < yLo || box[2] > yHi) continue;  // none of e's in reach
       bool dropped = false;
+      bool edge = false;  // a dropped one on the edge of e's box, which may then narrow
       for (std::int32_t i = 0; i < cuts.arcCount[e]; ++i) {
         if (cuts.arcDroppedBy[e][i] != 0 || !allMeet(cuts, f, cuts.arcLive[e][i])) continue;
         cuts.arcDroppedBy[e][i] = static_cast<std::uint8_t>(f);
         cuts.arcDrops[cuts.arcDropCount++] = static_cast<std::uint16_t>(e * arcCap + i);
         --cuts.arcLeft[e];
         dropped = true;
+        const CutCorner c = cuts.arcLive[e][i];
+        edge = edge || c.x == box[0] || c.x == box[1] || c.y == box[2] || c.y == box[3];
       }
       if (!dropped) continue;
       if (cuts.arcLeft[e] == 0) {
         reasons = whyEmpty(cuts, e, d, path);
         return false;
       }
+      // With its box as it was, e drops nothing more than it did when it
+      // was last asked (or will when it is).
+      if (!edge) continue;
       boxOf(cuts, e);
       if (!waiting[e] && narrow(e)) {
         queue[queued++] = e;

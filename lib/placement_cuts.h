@@ -177,7 +177,8 @@ struct PlacementCuts {
   // The complete test's grid: for every corner, how many standing blocks a
   // block there would overlap (the fixed ones, the path's depths
   // 1..gridDepth, its own), and for every level how many of its candidates
-  // are free.
+  // are free (of the path's blocks only those shallower than the level
+  // count, which are all of them for the levels still to place).
   std::uint8_t grid[cutMaxSide][cutGridStride]{};
   std::int32_t freeCount[cutMaxLevels + 1]{};
   std::int32_t gridDepth{};

@@ -85,14 +85,19 @@ void markBlock(PlacementCuts& cuts, CutCorner c, std::int32_t step, const LevelM
 
 }  // namespace
 
+// The path's blocks stand and go deepest last, so while one of depth t
+// stands or goes every other path block in the grid is shallower. It
+// changes the free count of the levels deeper than t only: the free count of
+// a level e counts its candidates clear of the fixed blocks and of the path
+// blocks shallower than e, which is all the grid holds whenever e is among
+// the levels still to place (the only ones the free counts are read for).
 void syncGrid(PlacementCuts& cuts, const CutCorner* path, std::int32_t upTo) {
-  const LevelMask& all = cuts.depthsFrom[1];
   std::int32_t same = 1;
   const std::int32_t common = std::min(cuts.gridDepth, upTo);
   while (same <= common && cuts.gridPath[same].x == path[same].x && cuts.gridPath[same].y == path[same].y) ++same;
-  for (std::int32_t e = cuts.gridDepth; e >= same; --e) markBlock(cuts, cuts.gridPath[e], -1, all);
+  for (std::int32_t e = cuts.gridDepth; e >= same; --e) markBlock(cuts, cuts.gridPath[e], -1, cuts.depthsFrom[e + 1]);
   for (std::int32_t e = same; e <= upTo; ++e) {
-    markBlock(cuts, path[e], +1, all);
+    markBlock(cuts, path[e], +1, cuts.depthsFrom[e + 1]);
     cuts.gridPath[e] = path[e];
   }
   cuts.gridDepth = upTo;
