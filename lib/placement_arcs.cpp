@@ -26,8 +26,13 @@
 // them lies within K - 1 of c on both axes, so each question costs a few
 // comparisons, and only a level whose box spans at most 2K - 1 on both axes
 // can drop anything: each such level is asked about the others' candidates
-// when it becomes so and again whenever drops narrow it. The reasons are
-// worked out only when a level is left empty.
+// when it becomes so and again whenever drops narrow its box. The reasons
+// are worked out only when a level is left empty. A level's list of free
+// candidates, and the box around it, is kept from one question to the next
+// and made again only when a block that stood or went since comes within
+// reach of one of its candidates: no other block changes the cells of the
+// grid the list is read from, so a kept list is the list made afresh, in
+// the same order, and the drops and reasons are the same.
 //
 // When it is asked: the search asks at every node once the bounds come in,
 // and it is worked out at a depth only after arcsAfter questions there (a
@@ -186,29 +191,76 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
   for (std::int32_t e = d; e <= last; ++e) {
     if (cuts.freeCount[e] != 0) continue;
     cuts.arcCount[e] = 0;
+    cuts.arcListedFrom = cutMaxLevels + 2;  // e's list is gone
     reasons = whyEmpty(cuts, e, d, path);
     return false;
   }
+  // The blocks that stood or went since the levels were last listed.
+  const std::int32_t k = cuts.k;
+  CutCorner changed[2 * cutMaxLevels];
+  std::int32_t changedCount = 0;
+  {
+    std::int32_t same = 1;
+    const std::int32_t common = std::min(cuts.arcPathDepth, d - 1);
+    while (same <= common && cuts.arcPath[same].x == path[same].x && cuts.arcPath[same].y == path[same].y) ++same;
+    for (std::int32_t t = same; t <= cuts.arcPathDepth; ++t) changed[changedCount++] = cuts.arcPath[t];
+    for (std::int32_t t = same; t < d; ++t) changed[changedCount++] = cuts.arcPath[t] = path[t];
+    cuts.arcPathDepth = d - 1;
+  }
+  const std::int32_t listedFrom = cuts.arcListedFrom;
+  cuts.arcListedFrom = d;
   for (std::int32_t e = d; e <= last; ++e) {
+    if (e >= listedFrom) {
+      // Its list still holds unless a block that changed reaches one of its
+      // candidates (and so their cells of the grid).
+      const CutLevel& level = cuts.levels[e];
+      bool holds = true;
+      for (std::int32_t b = 0; b < changedCount && holds; ++b) {
+        const CutCorner p = changed[b];
+        holds = p.x + k <= level.xs[0] || p.x >= level.xs[level.xCount - 1] + k || p.y + k <= level.ys[0] ||
+                p.y >= level.ys[level.yCount - 1] + k;
+      }
+      if (holds) {
+        const std::int32_t count = cuts.arcCount[e];
+        if (count < 0) continue;
+        std::fill_n(cuts.arcDroppedBy[e], count, std::uint8_t{0});
+        cuts.arcLeft[e] = count;
+        std::copy_n(cuts.arcListBox[e], 4, cuts.arcBox[e]);
+        continue;
+      }
+    }
     const std::int32_t free = cuts.freeCount[e];
     if (free > arcCap) {
       cuts.arcCount[e] = -1;
       continue;
     }
+    // Listed column by column, rows ascending, with the box around them:
+    // in each column the first listed row is its lowest and the last its
+    // highest.
     const CutLevel& level = cuts.levels[e];
+    std::int16_t* box = cuts.arcBox[e];
+    box[0] = box[2] = 255;
+    box[1] = box[3] = -1;
     std::int32_t count = 0;
     for (std::int32_t xi = 0; xi < level.xCount && count < free; ++xi) {
-      const std::uint8_t* column = cuts.grid[level.xs[xi]];
+      const std::uint8_t x = level.xs[xi];
+      const std::uint8_t* column = cuts.grid[x];
+      const std::int32_t before = count;
       for (std::int32_t yi = 0; yi < level.yCount && count < free; ++yi) {
         if (column[level.ys[yi]] != 0) continue;
-        cuts.arcLive[e][count] = {level.xs[xi], level.ys[yi]};
+        cuts.arcLive[e][count] = {x, level.ys[yi]};
         cuts.arcDroppedBy[e][count] = 0;
         ++count;
       }
+      if (count == before) continue;
+      box[0] = std::min<std::int16_t>(box[0], x);
+      box[1] = x;
+      box[2] = std::min<std::int16_t>(box[2], cuts.arcLive[e][before].y);
+      box[3] = std::max<std::int16_t>(box[3], cuts.arcLive[e][count - 1].y);
     }
     cuts.arcCount[e] = count;
     cuts.arcLeft[e] = count;
-    boxOf(cuts, e);
+    std::copy_n(box, 4, cuts.arcListBox[e]);
   }
   // Only a level whose candidates lie within 2K - 1 on both axes can drop
   // another's; each such level drops from the others what meets all of its
@@ -231,7 +283,6 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
       waiting[e] = true;
     }
   }
-  const std::int32_t k = cuts.k;
   while (queued > 0) {
     const std::int32_t f = queue[--queued];
     waiting[f] = false;

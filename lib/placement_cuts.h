@@ -227,6 +227,14 @@ struct PlacementCuts {
   std::uint16_t arcDrops[cutMaxLevels * arcCap]{};
   std::int32_t arcDropCount{};
   LevelMask arcWhy[cutMaxLevels + 1][arcCap]{};
+  // The path the levels were last listed under (depths 1..arcPathDepth)
+  // and the first level listed then: the list of every level from
+  // arcListedFrom on, and the box around it, hold while no block that stood
+  // or went since comes within reach of its candidates.
+  CutCorner arcPath[cutMaxLevels + 1]{};
+  std::int32_t arcPathDepth{};
+  std::int32_t arcListedFrom{};
+  std::int16_t arcListBox[cutMaxLevels + 1][4]{};
   std::uint32_t arcCall{};
   std::uint32_t arcPainted[cutMaxLevels + 1]{};
   std::int16_t arcOwnBox[cutMaxLevels + 1][cutMaxLevels + 1][4]{};
