@@ -97,6 +97,7 @@ void paintOwners(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
   // painted so far.
   Bits128* painted = cuts.arcOwned;
   std::fill_n(painted, level.xCount, Bits128{});
+  std::int32_t owners = 0;
   for (std::int32_t t = 1; t < d; ++t) {
     std::int16_t* box = cuts.arcOwnBox[f][t];
     box[0] = box[2] = 255;
@@ -119,7 +120,9 @@ void paintOwners(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
     // fresh lies within y0..y1-1, below the count of candidate rows.
     box[2] = level.ys[std::min(lowestBit(fresh), cutMaxSide - 1)];
     box[3] = level.ys[std::min(highestBit(fresh), cutMaxSide - 1)];
+    cuts.arcOwners[f][owners++] = static_cast<std::uint8_t>(t);
   }
+  cuts.arcOwnerCount[f] = owners;
 }
 
 // Whether a block at c overlaps a block at (x, y).
@@ -136,9 +139,9 @@ LevelMask whyOut(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
   paintOwners(cuts, f, d, path);
   const std::int32_t k = cuts.k;
   LevelMask why;
-  for (std::int32_t t = 1; t < d; ++t) {
+  for (std::int32_t o = 0; o < cuts.arcOwnerCount[f]; ++o) {
+    const std::int32_t t = cuts.arcOwners[f][o];
     const std::int16_t* box = cuts.arcOwnBox[f][t];
-    if (box[1] < 0) continue;
     if (reach && meets(k, c, box[0], box[2]) && meets(k, c, box[1], box[3])) continue;
     addLevel(why, t);
   }

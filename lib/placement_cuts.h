@@ -215,7 +215,8 @@ struct PlacementCuts {
   // standing, the drops in order and, once a level is left with none, the
   // reasons of each; and for each level looked at while they are worked
   // out, the box around the candidates each block of the path is the
-  // shallowest to take (arcOwned is the scratch they are painted in).
+  // shallowest to take, and the depths that have one (arcOwned is the
+  // scratch they are painted in).
   std::int64_t arcAsked[cutMaxLevels + 2]{};
   std::int64_t arcTried[cutMaxLevels + 2]{};
   std::int64_t arcGained[cutMaxLevels + 2]{};
@@ -238,6 +239,8 @@ struct PlacementCuts {
   std::uint32_t arcCall{};
   std::uint32_t arcPainted[cutMaxLevels + 1]{};
   std::int16_t arcOwnBox[cutMaxLevels + 1][cutMaxLevels + 1][4]{};
+  std::uint8_t arcOwners[cutMaxLevels + 1][cutMaxLevels]{};  // the depths with a box, ascending
+  std::int32_t arcOwnerCount[cutMaxLevels + 1]{};
   Bits128 arcOwned[cutMaxSide]{};
 };
 

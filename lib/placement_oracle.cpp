@@ -43,6 +43,24 @@ std::int32_t countReached(const PlacementCuts& cuts, const CutLevel& level, CutC
   const std::int32_t y0 = level.yBelow[std::max(0, c.y - k + 1)], y1 = level.yBelow[c.y + k];
   if (x0 >= x1 || y0 >= y1) return 0;
   std::int32_t count = 0;
+  const std::int32_t width = y1 - y0;  // at most 2K - 1
+  const std::int32_t lo = level.ys[y0];
+  if (width >= 6 && level.ys[y1 - 1] - lo == width - 1) {
+    // The rows form a run: the cells of a column, eight to a word, with
+    // before made 0 and the bytes past the run made non-zero. A row of the
+    // grid has room for three words from any corner.
+    const std::uint64_t flip = before == 0 ? 0 : 0x0101010101010101ull;
+    const std::int32_t full = (width - 1) / 8;  // words before the last
+    const std::int32_t part = width - 8 * full;  // 1..8 bytes in the last
+    const std::uint64_t past = part == 8 ? 0 : ~std::uint64_t{0} << (8 * part);
+    for (std::int32_t xi = x0; xi < x1; ++xi) {
+      std::uint64_t cells[3];
+      std::memcpy(cells, cuts.grid[level.xs[xi]] + lo, sizeof cells);
+      for (std::int32_t w = 0; w < full; ++w) count += zeroBytes(cells[w] ^ flip);
+      count += zeroBytes((cells[full] ^ flip) | past);
+    }
+    return count;
+  }
   for (std::int32_t xi = x0; xi < x1; ++xi) {
     const std::uint8_t* row = cuts.grid[level.xs[xi]];
     for (std::int32_t yi = y0; yi < y1; ++yi) count += row[level.ys[yi]] == before ? 1 : 0;
