@@ -14,6 +14,7 @@
 // cost more than it cut on every task tried, and went.)
 
 #include <algorithm>
+#include <bit>
 
 #include "lib/placement_cuts.h"
 #include "lib/placement_internal.h"
@@ -79,11 +80,31 @@ bool groupFits(const PlacementCuts& cuts, const Group& group, LevelMask& reasons
     ++partCount;
   }
   if (fewestColumns * fewestRows - inside - partCount >= group.count) return true;  // fits for every class
+  // For every residue, the parts whose columns (rows) inside the region
+  // include it, one bit per part: the parts taking a cell of class (a, b)
+  // are those in both sets. Made when a class first needs them.
+  constexpr std::int32_t partWords = (2 * cutMaxLevels + 1 + 63) / 64;
+  std::uint64_t withColumn[10][partWords];
+  std::uint64_t withRow[10][partWords];
+  const std::int32_t words = (partCount + 63) / 64;
+  bool sorted = false;
   for (std::int32_t a = 0; a < k; ++a) {
     for (std::int32_t b = 0; b < k; ++b) {
       std::int32_t free = columnCount[a] * rowCount[b] - inside;
       if (free - partCount >= group.count) continue;
-      for (std::int32_t p = 0; p < partCount; ++p) free -= (partColumns[p] >> a & 1u) & (partRows[p] >> b & 1u);
+      if (!sorted) {
+        for (std::int32_t r = 0; r < k; ++r) {
+          std::fill_n(withColumn[r], words, std::uint64_t{0});
+          std::fill_n(withRow[r], words, std::uint64_t{0});
+        }
+        for (std::int32_t p = 0; p < partCount; ++p) {
+          const std::uint64_t bit = std::uint64_t{1} << (p & 63);
+          for (std::uint32_t u = partColumns[p]; u != 0; u &= u - 1) withColumn[std::countr_zero(u)][p >> 6] |= bit;
+          for (std::uint32_t u = partRows[p]; u != 0; u &= u - 1) withRow[std::countr_zero(u)][p >> 6] |= bit;
+        }
+        sorted = true;
+      }
+      for (std::int32_t w = 0; w < words; ++w) free -= bitCount(withColumn[a][w] & withRow[b][w]);
       if (free >= group.count) continue;
       reasons = LevelMask{};
       for (std::int32_t s = 0; s < cuts.standingCount; ++s) {
