@@ -39,12 +39,14 @@
 // search that goes straight down never pays for it), and, where it gained
 // something less than one time in eight over 64 or more tries, only every
 // 16th time. A failure gains nothing when the level left empty is the one
-// the node places and every level that dropped its candidates lost none of
-// its own: then each candidate of that level, once placed, takes every free
-// candidate of a level that dropped it, and the search's forward checking
-// fails it at once without the cut (crowded rows fail this way over and
-// over). Passing over a question cuts nothing, so what the search writes
-// stays the same.
+// the node places, with one free candidate, dropped by a level that lost
+// none of its own: that candidate, once placed, takes every free candidate
+// of the level that dropped it, and the search's forward checking fails it
+// at once without the cut (crowded rows fail this way over and over). With
+// more candidates such a failure still spares a candidate each, and the
+// climbed tasks of blockrun ran twice as long when those did not count.
+// Passing over a question cuts nothing, so what the search writes stays the
+// same.
 
 #include <algorithm>
 #include <bit>
@@ -153,16 +155,13 @@ LevelMask whyOut(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
   return why;
 }
 
-// Whether level e, left with no candidate, is the level d the node places
-// and every level that dropped its candidates still has all of its own: the
-// failure forward checking finds at once when each of them is placed.
+// Whether level e, left with no candidate, is the level d the node places,
+// with one free candidate, dropped by a level that still has all of its
+// own: the failure forward checking finds at once when it is placed.
 bool foundByForwardChecking(const PlacementCuts& cuts, std::int32_t e, std::int32_t d) {
-  if (e != d) return false;
-  for (std::int32_t i = 0; i < cuts.arcCount[e]; ++i) {
-    const std::int32_t f = cuts.arcDroppedBy[e][i];
-    if (cuts.arcLeft[f] != cuts.arcCount[f]) return false;
-  }
-  return true;
+  if (e != d || cuts.arcCount[e] != 1) return false;
+  const std::int32_t f = cuts.arcDroppedBy[e][0];
+  return cuts.arcLeft[f] == cuts.arcCount[f];
 }
 
 // The reasons of level e left with no candidate.

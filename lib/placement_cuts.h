@@ -18,7 +18,7 @@
 // blocks only take candidates away; so the search may jump back to the
 // deepest of them.
 //
-// All state is fixed-size (about 420 KiB, sizeof(PlacementCuts)); nothing is
+// All state is fixed-size (about 433 KiB, sizeof(PlacementCuts)); nothing is
 // allocated.
 
 #include <cstdint>
@@ -281,8 +281,9 @@ bool boxesHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, Level
 // depths whose blocks took the candidates the drops rest on. Asked at a
 // depth no more than settings.arcsAfter times, it holds without a look;
 // where it failed less than one time in eight over 64 or more looks (not
-// counting the failures forward checking finds at once below), it
-// looks only every 16th time.
+// counting the failures forward checking finds at once below: the node's
+// own level with its one free candidate dropped), it looks only every 16th
+// time.
 bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelMask& reasons);
 
 // Remembers that the levels from some depth on could not all be placed with
