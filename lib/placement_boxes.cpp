@@ -30,6 +30,23 @@ struct Group {
 
 bool hasBit(const Bits128& bits, std::int32_t i) { return (bits.w[i >> 6] >> (i & 63)) & 1u; }
 
+// The residues mod k of the positions of bits within p..p+k-1, one bit
+// each: the window's bit i is position p + i, whose residue is
+// (p mod k + i) mod k, so the window turned by p mod k within k bits.
+std::uint32_t residuesOf(const Bits128& bits, std::int32_t p, std::int32_t k) {
+  std::uint64_t window;
+  if (p >= 64) {
+    window = bits.w[1] >> (p - 64);
+  } else {
+    window = bits.w[0] >> p;
+    if (p > 0) window |= bits.w[1] << (64 - p);
+  }
+  const std::uint32_t mask = (1u << k) - 1;
+  const std::uint32_t m = static_cast<std::uint32_t>(window) & mask;
+  const std::int32_t turn = p % k;
+  return turn == 0 ? m : ((m << turn) | (m >> (k - turn))) & mask;
+}
+
 void addToGroup(const PlacementCuts& cuts, Group& group, std::int32_t e) {
   ++group.count;
   group.columns = group.columns | cuts.levels[e].coverColumns;
@@ -70,13 +87,8 @@ bool groupFits(const PlacementCuts& cuts, const Group& group, LevelMask& reasons
       ++inside;
       continue;
     }
-    std::uint32_t a = 0, b = 0;
-    for (std::int32_t i = 0; i < k; ++i) {
-      if (hasBit(columnsIn, c.x + i)) a |= 1u << ((c.x + i) % k);
-      if (hasBit(rowsIn, c.y + i)) b |= 1u << ((c.y + i) % k);
-    }
-    partColumns[partCount] = a;
-    partRows[partCount] = b;
+    partColumns[partCount] = residuesOf(columnsIn, c.x, k);
+    partRows[partCount] = residuesOf(rowsIn, c.y, k);
     ++partCount;
   }
   if (fewestColumns * fewestRows - inside - partCount >= group.count) return true;  // fits for every class
