@@ -147,8 +147,9 @@ LevelMask whyOut(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
     if (reach && meets(k, c, box[0], box[2]) && meets(k, c, box[1], box[3])) continue;
     addLevel(why, t);
   }
-  for (std::int32_t i = 0; i < cuts.arcCount[f]; ++i) {
-    if (cuts.arcDroppedBy[f][i] == 0) continue;
+  const std::int32_t dropped = cuts.arcCount[f] - cuts.arcLeft[f];
+  for (std::int32_t n = 0; n < dropped; ++n) {
+    const std::int32_t i = cuts.arcDroppedList[f][n];
     if (reach && meets(k, c, cuts.arcLive[f][i].x, cuts.arcLive[f][i].y)) continue;
     why = why | cuts.arcWhy[f][i];
   }
@@ -192,7 +193,7 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
   cuts.arcDropCount = 0;
   for (std::int32_t e = d; e <= last; ++e) {
     if (cuts.freeCount[e] != 0) continue;
-    cuts.arcCount[e] = 0;
+    cuts.arcCount[e] = cuts.arcLeft[e] = 0;
     cuts.arcListedFrom = cutMaxLevels + 2;  // e's list is gone
     reasons = whyEmpty(cuts, e, d, path);
     return false;
@@ -301,6 +302,7 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
       for (std::int32_t i = 0; i < cuts.arcCount[e]; ++i) {
         if (cuts.arcDroppedBy[e][i] != 0 || !allMeet(cuts, f, cuts.arcLive[e][i])) continue;
         cuts.arcDroppedBy[e][i] = static_cast<std::uint8_t>(f);
+        cuts.arcDroppedList[e][cuts.arcCount[e] - cuts.arcLeft[e]] = static_cast<std::uint8_t>(i);
         cuts.arcDrops[cuts.arcDropCount++] = static_cast<std::uint16_t>(e * arcCap + i);
         --cuts.arcLeft[e];
         dropped = true;

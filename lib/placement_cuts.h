@@ -224,6 +224,7 @@ struct PlacementCuts {
   std::int32_t arcLeft[cutMaxLevels + 1]{};
   CutCorner arcLive[cutMaxLevels + 1][arcCap]{};
   std::uint8_t arcDroppedBy[cutMaxLevels + 1][arcCap]{};
+  std::uint8_t arcDroppedList[cutMaxLevels + 1][arcCap]{};  // the arcCount - arcLeft dropped, in order
   std::int16_t arcBox[cutMaxLevels + 1][4]{};
   std::uint16_t arcDrops[cutMaxLevels * arcCap]{};
   std::int32_t arcDropCount{};

@@ -149,3 +149,71 @@ TEST(PlacementArcs, KeptListsAnswerAsListsMadeAfresh) {
 }
 
 }  // namespace
+
+// Whether every level has a block, the levels of fixed at the corners given,
+// the others at any of their candidates, no two overlapping; within limit
+// nodes (then -1).
+int anyPlacement(const Task& task, const lib::LevelMask& fixed, const lib::CutCorner* at, std::int32_t e,
+                 std::vector<lib::CutCorner>& placed, std::int64_t& limit) {
+  if (e == static_cast<std::int32_t>(task.levels.size())) return 1;
+  if (--limit < 0) return -1;
+  const auto clear = [&](lib::CutCorner c) {
+    return std::none_of(placed.begin(), placed.end(), [&](lib::CutCorner p) { return overlap(task.k, p, c); });
+  };
+  std::vector<lib::CutCorner> corners;
+  if ((fixed.words[e >> 6] >> (e & 63)) & 1u) {
+    corners.push_back(at[e]);
+  } else {
+    for (std::uint8_t x : task.levels[e].xs) {
+      for (std::uint8_t y : task.levels[e].ys) corners.push_back({x, y});
+    }
+  }
+  for (const lib::CutCorner c : corners) {
+    if (!clear(c)) continue;
+    placed.push_back(c);
+    const int below = anyPlacement(task, fixed, at, e + 1, placed, limit);
+    placed.pop_back();
+    if (below != 0) return below;
+  }
+  return 0;
+}
+
+// A failure names the path blocks it rests on: with those where they stand,
+// wherever the other levels go, no complete placement exists. Checked by an
+// exhaustive search of the whole task on every failure along the walks.
+TEST(PlacementArcs, NoPlacementKeepsTheBlocksAFailureNames) {
+  static lib::PlacementCuts cuts;
+  std::mt19937 rng(2613);
+  std::int64_t checked = 0;
+  for (int t = 0; t < 400; ++t) {
+    const Task task = randomTask(rng);
+    prepare(cuts, task);
+    if (cuts.impossible) continue;
+    const std::int32_t count = static_cast<std::int32_t>(task.levels.size()) - 1;
+    lib::CutCorner path[lib::cutMaxLevels + 2]{};
+    std::int32_t d = 1;
+    for (int step = 0; step < 40; ++step) {
+      std::fill_n(cuts.arcTried, lib::cutMaxLevels + 2, std::int64_t{0});
+      lib::LevelMask why;
+      if (!lib::arcsHold(cuts, d, path, why)) {
+        std::vector<lib::CutCorner> placed;
+        std::int64_t limit = 20000;
+        const int found = anyPlacement(task, why, path, 1, placed, limit);
+        ASSERT_NE(found, 1) << "task " << t << " step " << step << " depth " << d;
+        if (found == 0) ++checked;
+      }
+      const int move = std::uniform_int_distribution<int>(0, 5)(rng);
+      const std::vector<lib::CutCorner> here = d <= count ? freeCorners(task, path, d) : std::vector<lib::CutCorner>{};
+      if (move < 3 && !here.empty()) {
+        path[d] = here[std::uniform_int_distribution<std::size_t>(0, here.size() - 1)(rng)];
+        ++d;
+      } else if (move < 5 && d > 1) {
+        const std::vector<lib::CutCorner> siblings = freeCorners(task, path, d - 1);
+        path[d - 1] = siblings[std::uniform_int_distribution<std::size_t>(0, siblings.size() - 1)(rng)];
+      } else if (d > 1) {
+        d = std::uniform_int_distribution<std::int32_t>(1, d - 1)(rng);
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000) << checked;
+}
