@@ -18,7 +18,7 @@
 // blocks only take candidates away; so the search may jump back to the
 // deepest of them.
 //
-// All state is fixed-size (about 433 KiB, sizeof(PlacementCuts)); nothing is
+// All state is fixed-size (about 438 KiB, sizeof(PlacementCuts)); nothing is
 // allocated.
 
 #include <cstdint>
