@@ -26,15 +26,27 @@
 // them lies within K - 1 of c on both axes, so each question costs a few
 // comparisons, and only a level whose box spans at most 2K - 1 on both axes
 // can drop anything: each such level is asked about the others' candidates
-// when it becomes so and again whenever drops narrow it. The reasons are
-// worked out only when a level is left empty.
+// when it becomes so and again whenever drops narrow its box. The reasons
+// are worked out only when a level is left empty. A level's list of free
+// candidates, and the box around it, is kept from one question to the next
+// and made again only when a block that stood or went since comes within
+// reach of one of its candidates: no other block changes the cells of the
+// grid the list is read from, so a kept list is the list made afresh, in
+// the same order, and the drops and reasons are the same.
 //
 // When it is asked: the search asks at every node once the bounds come in,
 // and it is worked out at a depth only after arcsAfter questions there (a
-// search that goes straight down never pays for it), and, where it failed
-// less than one time in eight over 64 or more tries, only every 16th time.
-// Passing over a question cuts nothing, so what the search writes stays
-// the same.
+// search that goes straight down never pays for it), and, where it gained
+// something less than one time in eight over 64 or more tries, only every
+// 16th time. A failure gains nothing when the level left empty is the one
+// the node places, with one free candidate, dropped by a level that lost
+// none of its own: that candidate, once placed, takes every free candidate
+// of the level that dropped it, and the search's forward checking fails it
+// at once without the cut (crowded rows fail this way over and over). With
+// more candidates such a failure still spares a candidate each, and the
+// climbed tasks of blockrun ran twice as long when those did not count.
+// Passing over a question cuts nothing, so what the search writes stays the
+// same.
 
 #include <algorithm>
 #include <bit>
@@ -87,6 +99,7 @@ void paintOwners(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
   // painted so far.
   Bits128* painted = cuts.arcOwned;
   std::fill_n(painted, level.xCount, Bits128{});
+  std::int32_t owners = 0;
   for (std::int32_t t = 1; t < d; ++t) {
     std::int16_t* box = cuts.arcOwnBox[f][t];
     box[0] = box[2] = 255;
@@ -109,7 +122,9 @@ void paintOwners(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
     // fresh lies within y0..y1-1, below the count of candidate rows.
     box[2] = level.ys[std::min(lowestBit(fresh), cutMaxSide - 1)];
     box[3] = level.ys[std::min(highestBit(fresh), cutMaxSide - 1)];
+    cuts.arcOwners[f][owners++] = static_cast<std::uint8_t>(t);
   }
+  cuts.arcOwnerCount[f] = owners;
 }
 
 // Whether a block at c overlaps a block at (x, y).
@@ -126,24 +141,34 @@ LevelMask whyOut(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
   paintOwners(cuts, f, d, path);
   const std::int32_t k = cuts.k;
   LevelMask why;
-  for (std::int32_t t = 1; t < d; ++t) {
+  for (std::int32_t o = 0; o < cuts.arcOwnerCount[f]; ++o) {
+    const std::int32_t t = cuts.arcOwners[f][o];
     const std::int16_t* box = cuts.arcOwnBox[f][t];
-    if (box[1] < 0) continue;
     if (reach && meets(k, c, box[0], box[2]) && meets(k, c, box[1], box[3])) continue;
     addLevel(why, t);
   }
-  for (std::int32_t i = 0; i < cuts.arcCount[f]; ++i) {
-    if (cuts.arcDroppedBy[f][i] == 0) continue;
+  const std::int32_t dropped = cuts.arcCount[f] - cuts.arcLeft[f];
+  for (std::int32_t n = 0; n < dropped; ++n) {
+    const std::int32_t i = cuts.arcDroppedList[f][n];
     if (reach && meets(k, c, cuts.arcLive[f][i].x, cuts.arcLive[f][i].y)) continue;
     why = why | cuts.arcWhy[f][i];
   }
   return why;
 }
 
+// Whether level e, left with no candidate, is the level d the node places,
+// with one free candidate, dropped by a level that still has all of its
+// own: the failure forward checking finds at once when it is placed.
+bool foundByForwardChecking(const PlacementCuts& cuts, std::int32_t e, std::int32_t d) {
+  if (e != d || cuts.arcCount[e] != 1) return false;
+  const std::int32_t f = cuts.arcDroppedBy[e][0];
+  return cuts.arcLeft[f] == cuts.arcCount[f];
+}
+
 // The reasons of level e left with no candidate.
 LevelMask whyEmpty(PlacementCuts& cuts, std::int32_t e, std::int32_t d, const CutCorner* path) {
   ++cuts.arcCall;
-  ++cuts.arcFailed[d];
+  if (!foundByForwardChecking(cuts, e, d)) ++cuts.arcGained[d];
   for (std::int32_t j = 0; j < cuts.arcDropCount; ++j) {
     const std::int32_t f = cuts.arcDrops[j] / arcCap, i = cuts.arcDrops[j] % arcCap;
     cuts.arcWhy[f][i] = whyOut(cuts, cuts.arcDroppedBy[f][i], d, path, true, cuts.arcLive[f][i]);
@@ -160,38 +185,85 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
   }
   const std::int64_t asked = ++cuts.arcAsked[d];
   if (asked <= cuts.settings.arcsAfter) return true;
-  // Where it seldom fails, it is worked out only every 16th time.
-  if (cuts.arcTried[d] >= 64 && cuts.arcFailed[d] * 8 < cuts.arcTried[d] && asked % 16 != 0) return true;
+  // Where it seldom gains anything, it is worked out only every 16th time.
+  if (cuts.arcTried[d] >= 64 && cuts.arcGained[d] * 8 < cuts.arcTried[d] && asked % 16 != 0) return true;
   ++cuts.arcTried[d];
   syncGrid(cuts, path, d - 1);
   const std::int32_t last = cuts.levelCount;
   cuts.arcDropCount = 0;
   for (std::int32_t e = d; e <= last; ++e) {
     if (cuts.freeCount[e] != 0) continue;
-    cuts.arcCount[e] = 0;
+    cuts.arcCount[e] = cuts.arcLeft[e] = 0;
+    cuts.arcListedFrom = cutMaxLevels + 2;  // e's list is gone
     reasons = whyEmpty(cuts, e, d, path);
     return false;
   }
+  // The blocks that stood or went since the levels were last listed.
+  const std::int32_t k = cuts.k;
+  CutCorner changed[2 * cutMaxLevels];
+  std::int32_t changedCount = 0;
+  {
+    std::int32_t same = 1;
+    const std::int32_t common = std::min(cuts.arcPathDepth, d - 1);
+    while (same <= common && cuts.arcPath[same].x == path[same].x && cuts.arcPath[same].y == path[same].y) ++same;
+    for (std::int32_t t = same; t <= cuts.arcPathDepth; ++t) changed[changedCount++] = cuts.arcPath[t];
+    for (std::int32_t t = same; t < d; ++t) changed[changedCount++] = cuts.arcPath[t] = path[t];
+    cuts.arcPathDepth = d - 1;
+  }
+  const std::int32_t listedFrom = cuts.arcListedFrom;
+  cuts.arcListedFrom = d;
   for (std::int32_t e = d; e <= last; ++e) {
+    if (e >= listedFrom) {
+      // Its list still holds unless a block that changed reaches one of its
+      // candidates (and so their cells of the grid).
+      const CutLevel& level = cuts.levels[e];
+      bool holds = true;
+      for (std::int32_t b = 0; b < changedCount && holds; ++b) {
+        const CutCorner p = changed[b];
+        holds = p.x + k <= level.xs[0] || p.x >= level.xs[level.xCount - 1] + k || p.y + k <= level.ys[0] ||
+                p.y >= level.ys[level.yCount - 1] + k;
+      }
+      if (holds) {
+        const std::int32_t count = cuts.arcCount[e];
+        if (count < 0) continue;
+        std::fill_n(cuts.arcDroppedBy[e], count, std::uint8_t{0});
+        cuts.arcLeft[e] = count;
+        std::copy_n(cuts.arcListBox[e], 4, cuts.arcBox[e]);
+        continue;
+      }
+    }
     const std::int32_t free = cuts.freeCount[e];
     if (free > arcCap) {
       cuts.arcCount[e] = -1;
       continue;
     }
+    // Listed column by column, rows ascending, with the box around them:
+    // in each column the first listed row is its lowest and the last its
+    // highest.
     const CutLevel& level = cuts.levels[e];
+    std::int16_t* box = cuts.arcBox[e];
+    box[0] = box[2] = 255;
+    box[1] = box[3] = -1;
     std::int32_t count = 0;
     for (std::int32_t xi = 0; xi < level.xCount && count < free; ++xi) {
-      const std::uint8_t* column = cuts.grid[level.xs[xi]];
+      const std::uint8_t x = level.xs[xi];
+      const std::uint8_t* column = cuts.grid[x];
+      const std::int32_t before = count;
       for (std::int32_t yi = 0; yi < level.yCount && count < free; ++yi) {
         if (column[level.ys[yi]] != 0) continue;
-        cuts.arcLive[e][count] = {level.xs[xi], level.ys[yi]};
+        cuts.arcLive[e][count] = {x, level.ys[yi]};
         cuts.arcDroppedBy[e][count] = 0;
         ++count;
       }
+      if (count == before) continue;
+      box[0] = std::min<std::int16_t>(box[0], x);
+      box[1] = x;
+      box[2] = std::min<std::int16_t>(box[2], cuts.arcLive[e][before].y);
+      box[3] = std::max<std::int16_t>(box[3], cuts.arcLive[e][count - 1].y);
     }
     cuts.arcCount[e] = count;
     cuts.arcLeft[e] = count;
-    boxOf(cuts, e);
+    std::copy_n(box, 4, cuts.arcListBox[e]);
   }
   // Only a level whose candidates lie within 2K - 1 on both axes can drop
   // another's; each such level drops from the others what meets all of its
@@ -217,22 +289,34 @@ bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelM
   while (queued > 0) {
     const std::int32_t f = queue[--queued];
     waiting[f] = false;
+    // The corners whose blocks meet every standing candidate of f.
+    const std::int16_t* reach = cuts.arcBox[f];
+    const std::int32_t xLo = reach[1] - k + 1, xHi = reach[0] + k - 1, yLo = reach[3] - k + 1, yHi = reach[2] + k - 1;
     for (std::int32_t l = 0; l < listedCount; ++l) {
       const std::int32_t e = listed[l];
       if (e == f) continue;
+      std::int16_t* box = cuts.arcBox[e];
+      if (box[1] < xLo || box[0] > xHi || box[3] < yLo || box[2] > yHi) continue;  // none of e's in reach
       bool dropped = false;
+      bool edge = false;  // a dropped one on the edge of e's box, which may then narrow
       for (std::int32_t i = 0; i < cuts.arcCount[e]; ++i) {
         if (cuts.arcDroppedBy[e][i] != 0 || !allMeet(cuts, f, cuts.arcLive[e][i])) continue;
         cuts.arcDroppedBy[e][i] = static_cast<std::uint8_t>(f);
+        cuts.arcDroppedList[e][cuts.arcCount[e] - cuts.arcLeft[e]] = static_cast<std::uint8_t>(i);
         cuts.arcDrops[cuts.arcDropCount++] = static_cast<std::uint16_t>(e * arcCap + i);
         --cuts.arcLeft[e];
         dropped = true;
+        const CutCorner c = cuts.arcLive[e][i];
+        edge = edge || c.x == box[0] || c.x == box[1] || c.y == box[2] || c.y == box[3];
       }
       if (!dropped) continue;
       if (cuts.arcLeft[e] == 0) {
         reasons = whyEmpty(cuts, e, d, path);
         return false;
       }
+      // With its box as it was, e drops nothing more than it did when it
+      // was last asked (or will when it is).
+      if (!edge) continue;
       boxOf(cuts, e);
       if (!waiting[e] && narrow(e)) {
         queue[queued++] = e;

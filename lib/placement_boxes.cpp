@@ -14,6 +14,7 @@
 // cost more than it cut on every task tried, and went.)
 
 #include <algorithm>
+#include <bit>
 
 #include "lib/placement_cuts.h"
 #include "lib/placement_internal.h"
@@ -28,6 +29,23 @@ struct Group {
 };
 
 bool hasBit(const Bits128& bits, std::int32_t i) { return (bits.w[i >> 6] >> (i & 63)) & 1u; }
+
+// The residues mod k of the positions of bits within p..p+k-1, one bit
+// each: the window's bit i is position p + i, whose residue is
+// (p mod k + i) mod k, so the window turned by p mod k within k bits.
+std::uint32_t residuesOf(const Bits128& bits, std::int32_t p, std::int32_t k) {
+  std::uint64_t window;
+  if (p >= 64) {
+    window = bits.w[1] >> (p - 64);
+  } else {
+    window = bits.w[0] >> p;
+    if (p > 0) window |= bits.w[1] << (64 - p);
+  }
+  const std::uint32_t mask = (1u << k) - 1;
+  const std::uint32_t m = static_cast<std::uint32_t>(window) & mask;
+  const std::int32_t turn = p % k;
+  return turn == 0 ? m : ((m << turn) | (m >> (k - turn))) & mask;
+}
 
 void addToGroup(const PlacementCuts& cuts, Group& group, std::int32_t e) {
   ++group.count;
@@ -69,21 +87,36 @@ bool groupFits(const PlacementCuts& cuts, const Group& group, LevelMask& reasons
       ++inside;
       continue;
     }
-    std::uint32_t a = 0, b = 0;
-    for (std::int32_t i = 0; i < k; ++i) {
-      if (hasBit(columnsIn, c.x + i)) a |= 1u << ((c.x + i) % k);
-      if (hasBit(rowsIn, c.y + i)) b |= 1u << ((c.y + i) % k);
-    }
-    partColumns[partCount] = a;
-    partRows[partCount] = b;
+    partColumns[partCount] = residuesOf(columnsIn, c.x, k);
+    partRows[partCount] = residuesOf(rowsIn, c.y, k);
     ++partCount;
   }
   if (fewestColumns * fewestRows - inside - partCount >= group.count) return true;  // fits for every class
+  // For every residue, the parts whose columns (rows) inside the region
+  // include it, one bit per part: the parts taking a cell of class (a, b)
+  // are those in both sets. Made when a class first needs them.
+  constexpr std::int32_t partWords = (2 * cutMaxLevels + 1 + 63) / 64;
+  std::uint64_t withColumn[10][partWords];
+  std::uint64_t withRow[10][partWords];
+  const std::int32_t words = (partCount + 63) / 64;
+  bool sorted = false;
   for (std::int32_t a = 0; a < k; ++a) {
     for (std::int32_t b = 0; b < k; ++b) {
       std::int32_t free = columnCount[a] * rowCount[b] - inside;
       if (free - partCount >= group.count) continue;
-      for (std::int32_t p = 0; p < partCount; ++p) free -= (partColumns[p] >> a & 1u) & (partRows[p] >> b & 1u);
+      if (!sorted) {
+        for (std::int32_t r = 0; r < k; ++r) {
+          std::fill_n(withColumn[r], words, std::uint64_t{0});
+          std::fill_n(withRow[r], words, std::uint64_t{0});
+        }
+        for (std::int32_t p = 0; p < partCount; ++p) {
+          const std::uint64_t bit = std::uint64_t{1} << (p & 63);
+          for (std::uint32_t u = partColumns[p]; u != 0; u &= u - 1) withColumn[std::countr_zero(u)][p >> 6] |= bit;
+          for (std::uint32_t u = partRows[p]; u != 0; u &= u - 1) withRow[std::countr_zero(u)][p >> 6] |= bit;
+        }
+        sorted = true;
+      }
+      for (std::int32_t w = 0; w < words; ++w) free -= bitCount(withColumn[a][w] & withRow[b][w]);
       if (free >= group.count) continue;
       reasons = LevelMask{};
       for (std::int32_t s = 0; s < cuts.standingCount; ++s) {

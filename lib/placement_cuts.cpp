@@ -41,7 +41,9 @@ void startCuts(PlacementCuts& cuts, std::int32_t n, std::int32_t k, const CutSet
   for (std::int32_t d = 0; d <= cutMaxLevels; ++d) cuts.failureCount[d] = cuts.failureNext[d] = 0;
   std::fill_n(cuts.arcAsked, cutMaxLevels + 2, std::int64_t{0});
   std::fill_n(cuts.arcTried, cutMaxLevels + 2, std::int64_t{0});
-  std::fill_n(cuts.arcFailed, cutMaxLevels + 2, std::int64_t{0});
+  std::fill_n(cuts.arcGained, cutMaxLevels + 2, std::int64_t{0});
+  cuts.arcPathDepth = 0;
+  cuts.arcListedFrom = cutMaxLevels + 2;  // no list holds
 }
 
 void addCutLevel(PlacementCuts& cuts, const std::uint8_t* xs, std::int32_t xCount, const std::uint8_t* ys,

@@ -18,7 +18,7 @@
 // blocks only take candidates away; so the search may jump back to the
 // deepest of them.
 //
-// All state is fixed-size (about 420 KiB, sizeof(PlacementCuts)); nothing is
+// All state is fixed-size (about 438 KiB, sizeof(PlacementCuts)); nothing is
 // allocated.
 
 #include <cstdint>
@@ -177,7 +177,8 @@ struct PlacementCuts {
   // The complete test's grid: for every corner, how many standing blocks a
   // block there would overlap (the fixed ones, the path's depths
   // 1..gridDepth, its own), and for every level how many of its candidates
-  // are free.
+  // are free (of the path's blocks only those shallower than the level
+  // count, which are all of them for the levels still to place).
   std::uint8_t grid[cutMaxSide][cutGridStride]{};
   std::int32_t freeCount[cutMaxLevels + 1]{};
   std::int32_t gridDepth{};
@@ -207,28 +208,40 @@ struct PlacementCuts {
   std::uint8_t failureNext[cutMaxLevels + 1]{};
 
   // The consistency of the levels: how often it was asked at each depth,
-  // worked out and failed there;
+  // worked out, and failed there where forward checking would not at once;
   // while it runs, the free candidates of every level with few (arcCount
   // of them, -1 for a level with more), the level whose blocks all overlap
   // a dropped one (0 while it stands), the box around those still
   // standing, the drops in order and, once a level is left with none, the
   // reasons of each; and for each level looked at while they are worked
   // out, the box around the candidates each block of the path is the
-  // shallowest to take (arcOwned is the scratch they are painted in).
+  // shallowest to take, and the depths that have one (arcOwned is the
+  // scratch they are painted in).
   std::int64_t arcAsked[cutMaxLevels + 2]{};
   std::int64_t arcTried[cutMaxLevels + 2]{};
-  std::int64_t arcFailed[cutMaxLevels + 2]{};
+  std::int64_t arcGained[cutMaxLevels + 2]{};
   std::int32_t arcCount[cutMaxLevels + 1]{};
   std::int32_t arcLeft[cutMaxLevels + 1]{};
   CutCorner arcLive[cutMaxLevels + 1][arcCap]{};
   std::uint8_t arcDroppedBy[cutMaxLevels + 1][arcCap]{};
+  std::uint8_t arcDroppedList[cutMaxLevels + 1][arcCap]{};  // the arcCount - arcLeft dropped, in order
   std::int16_t arcBox[cutMaxLevels + 1][4]{};
   std::uint16_t arcDrops[cutMaxLevels * arcCap]{};
   std::int32_t arcDropCount{};
   LevelMask arcWhy[cutMaxLevels + 1][arcCap]{};
+  // The path the levels were last listed under (depths 1..arcPathDepth)
+  // and the first level listed then: the list of every level from
+  // arcListedFrom on, and the box around it, hold while no block that stood
+  // or went since comes within reach of its candidates.
+  CutCorner arcPath[cutMaxLevels + 1]{};
+  std::int32_t arcPathDepth{};
+  std::int32_t arcListedFrom{};
+  std::int16_t arcListBox[cutMaxLevels + 1][4]{};
   std::uint32_t arcCall{};
   std::uint32_t arcPainted[cutMaxLevels + 1]{};
   std::int16_t arcOwnBox[cutMaxLevels + 1][cutMaxLevels + 1][4]{};
+  std::uint8_t arcOwners[cutMaxLevels + 1][cutMaxLevels]{};  // the depths with a box, ascending
+  std::int32_t arcOwnerCount[cutMaxLevels + 1]{};
   Bits128 arcOwned[cutMaxSide]{};
 };
 
@@ -268,8 +281,10 @@ bool boxesHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, Level
 // more, and is false when a level is left with none; reasons then holds the
 // depths whose blocks took the candidates the drops rest on. Asked at a
 // depth no more than settings.arcsAfter times, it holds without a look;
-// where it failed less than one time in eight over 64 or more looks, it
-// looks only every 16th time.
+// where it failed less than one time in eight over 64 or more looks (not
+// counting the failures forward checking finds at once below: the node's
+// own level with its one free candidate dropped), it looks only every 16th
+// time.
 bool arcsHold(PlacementCuts& cuts, std::int32_t d, const CutCorner* path, LevelMask& reasons);
 
 // Remembers that the levels from some depth on could not all be placed with

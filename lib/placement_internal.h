@@ -47,6 +47,14 @@ inline std::int32_t bitCount(std::uint64_t v) {
   v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
   return static_cast<std::int32_t>((v * 0x0101010101010101ull) >> 56);
 }
+// The bytes of v that are 0.
+inline std::int32_t zeroBytes(std::uint64_t v) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  // The top bit of each byte set exactly when the byte is 0 (no carry
+  // crosses a byte), then the bytes' ones summed.
+  const std::uint64_t tops = ~(((v & low7) + low7) | v | low7);
+  return static_cast<std::int32_t>(((tops >> 7) * 0x0101010101010101ull) >> 56);
+}
 inline std::int32_t levelCountOf(const LevelMask& mask) { return bitCount(mask.words[0]) + bitCount(mask.words[1]); }
 
 template <class F>

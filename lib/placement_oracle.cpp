@@ -43,6 +43,24 @@ std::int32_t countReached(const PlacementCuts& cuts, const CutLevel& level, CutC
   const std::int32_t y0 = level.yBelow[std::max(0, c.y - k + 1)], y1 = level.yBelow[c.y + k];
   if (x0 >= x1 || y0 >= y1) return 0;
   std::int32_t count = 0;
+  const std::int32_t width = y1 - y0;  // at most 2K - 1
+  const std::int32_t lo = level.ys[y0];
+  if (width >= 6 && level.ys[y1 - 1] - lo == width - 1) {
+    // The rows form a run: the cells of a column, eight to a word, with
+    // before made 0 and the bytes past the run made non-zero. A row of the
+    // grid has room for three words from any corner.
+    const std::uint64_t flip = before == 0 ? 0 : 0x0101010101010101ull;
+    const std::int32_t full = (width - 1) / 8;  // words before the last
+    const std::int32_t part = width - 8 * full;  // 1..8 bytes in the last
+    const std::uint64_t past = part == 8 ? 0 : ~std::uint64_t{0} << (8 * part);
+    for (std::int32_t xi = x0; xi < x1; ++xi) {
+      std::uint64_t cells[3];
+      std::memcpy(cells, cuts.grid[level.xs[xi]] + lo, sizeof cells);
+      for (std::int32_t w = 0; w < full; ++w) count += zeroBytes(cells[w] ^ flip);
+      count += zeroBytes((cells[full] ^ flip) | past);
+    }
+    return count;
+  }
   for (std::int32_t xi = x0; xi < x1; ++xi) {
     const std::uint8_t* row = cuts.grid[level.xs[xi]];
     for (std::int32_t yi = y0; yi < y1; ++yi) count += row[level.ys[yi]] == before ? 1 : 0;
@@ -85,14 +103,19 @@ void markBlock(PlacementCuts& cuts, CutCorner c, std::int32_t step, const LevelM
 
 }  // namespace
 
+// The path's blocks stand and go deepest last, so while one of depth t
+// stands or goes every other path block in the grid is shallower. It
+// changes the free count of the levels deeper than t only: the free count of
+// a level e counts its candidates clear of the fixed blocks and of the path
+// blocks shallower than e, which is all the grid holds whenever e is among
+// the levels still to place (the only ones the free counts are read for).
 void syncGrid(PlacementCuts& cuts, const CutCorner* path, std::int32_t upTo) {
-  const LevelMask& all = cuts.depthsFrom[1];
   std::int32_t same = 1;
   const std::int32_t common = std::min(cuts.gridDepth, upTo);
   while (same <= common && cuts.gridPath[same].x == path[same].x && cuts.gridPath[same].y == path[same].y) ++same;
-  for (std::int32_t e = cuts.gridDepth; e >= same; --e) markBlock(cuts, cuts.gridPath[e], -1, all);
+  for (std::int32_t e = cuts.gridDepth; e >= same; --e) markBlock(cuts, cuts.gridPath[e], -1, cuts.depthsFrom[e + 1]);
   for (std::int32_t e = same; e <= upTo; ++e) {
-    markBlock(cuts, path[e], +1, all);
+    markBlock(cuts, path[e], +1, cuts.depthsFrom[e + 1]);
     cuts.gridPath[e] = path[e];
   }
   cuts.gridDepth = upTo;
