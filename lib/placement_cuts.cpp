@@ -122,14 +122,10 @@ Crossing crossingOf(const PlacementCuts& cuts, CutCorner c, std::int32_t axis) {
   return {rows, across, std::min(across + cuts.k - 1, cuts.n - 1), rows ? c.x : c.y};
 }
 
-// The levels that cover one of the rows (columns when rows is false) from
-// across to end.
-LevelMask membersAcross(const PlacementCuts& cuts, bool rows, std::int32_t across, std::int32_t end) {
-  LevelMask members;
-  for (std::int32_t line = across; line <= end; ++line) {
-    members = members | (rows ? cuts.rowMembers[line] : cuts.columnMembers[line]);
-  }
-  return members;
+// The levels that cover one of the rows (columns when rows is false) a
+// block with its corner on line across crosses.
+const LevelMask& membersAcross(const PlacementCuts& cuts, bool rows, std::int32_t across) {
+  return rows ? cuts.rowMembersAcross[across] : cuts.columnMembersAcross[across];
 }
 
 // Adds (step +1) or takes away the corner of a block at c in every row and
@@ -142,7 +138,7 @@ void markCrossings(PlacementCuts& cuts, CutCorner c, std::int32_t step) {
       Bits128& corners = rows ? cuts.rowCorners[line] : cuts.columnCorners[line];
       if (step > 0) setBit(corners, along); else clearBit(corners, along);
     }
-    const LevelMask touched = membersAcross(cuts, rows, across, end);
+    const LevelMask& touched = membersAcross(cuts, rows, across);
     if (step > 0) {
       const Bits128& ruled = cuts.ruled[along];
       forEachLevel(touched, [&](std::int32_t e) { cuts.blockedStarts[axis][e] = cuts.blockedStarts[axis][e] | ruled; });
@@ -287,6 +283,15 @@ void prepareCuts(PlacementCuts& cuts) {
     cuts.blockedStarts[0][d] = cuts.blockedStarts[1][d] = Bits128{};
     cuts.blockedStale[0][d] = cuts.blockedStale[1][d] = false;
   }
+  for (std::int32_t across = 0; across < n; ++across) {
+    LevelMask rowsAcross, columnsAcross;
+    for (std::int32_t line = across; line <= std::min(across + k - 1, n - 1); ++line) {
+      rowsAcross = rowsAcross | cuts.rowMembers[line];
+      columnsAcross = columnsAcross | cuts.columnMembers[line];
+    }
+    cuts.rowMembersAcross[across] = rowsAcross;
+    cuts.columnMembersAcross[across] = columnsAcross;
+  }
   for (std::int32_t c = 0; c < n; ++c) cuts.ruled[c] = rangeBits(c - k + 1, c + k - 1);
   cuts.depthsFrom[cuts.levelCount + 1] = LevelMask{};
   for (std::int32_t d = cuts.levelCount; d >= 1; --d) {
@@ -357,7 +362,7 @@ bool crossedLinesHold(PlacementCuts& cuts, const LevelMask& remaining, CutCorner
     const bool rows = crossing.rows;
     Bits128 lines = rangeBits(crossing.across, crossing.end);
     const Bits128& ruled = cuts.ruled[crossing.along];
-    forEachLevel(intersect(membersAcross(cuts, rows, crossing.across, crossing.end), remaining), [&](std::int32_t e) {
+    forEachLevel(intersect(membersAcross(cuts, rows, crossing.across), remaining), [&](std::int32_t e) {
       const CutLevel& level = cuts.levels[e];
       if (!(ruled & (rows ? level.xBits : level.yBits)).empty()) lines = lines | (rows ? level.rowLines : level.columnLines);
     });
