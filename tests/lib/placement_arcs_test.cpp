@@ -91,9 +91,7 @@ TEST(PlacementArcs, NoPlacementKeepsTheBlocksAFailureNames) {
       std::fill_n(cuts.arcTried, lib::cutMaxLevels + 2, std::int64_t{0});
       lib::LevelMask why;
       if (!lib::arcsHold(cuts, d, path, why)) {
-        std::vector<lib::CutCorner> placed;
-        std::int64_t limit = 20000;
-        const int found = anyPlacement(task, why, path, 1, placed, limit);
+        const int found = placementKeeping(task, why, path);
         ASSERT_NE(found, 1) << "task " << t << " step " << step << " depth " << d;
         if (found == 0) ++checked;
       }

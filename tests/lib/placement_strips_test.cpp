@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <random>
-#include <vector>
 
 #include "lib/placement_cuts.h"
 #include "tests/lib/placement_walks.h"
@@ -38,9 +37,7 @@ TEST(PlacementStrips, KeptBoundAnswersAsTheBoundMadeAfresh) {
         ++failed;
         // No complete placement keeps the named blocks where they stand.
         if (step % 4 == 0) {
-          std::vector<lib::CutCorner> placed;
-          std::int64_t limit = 20000;
-          const int found = anyPlacement(task, freshWhy, path, 1, placed, limit);
+          const int found = placementKeeping(task, freshWhy, path);
           ASSERT_NE(found, 1) << "task " << t << " step " << step << " depth " << d;
           if (found == 0) ++checked;
         }

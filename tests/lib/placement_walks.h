@@ -107,6 +107,14 @@ inline int anyPlacement(const Task& task, const lib::LevelMask& fixed, const lib
   return 0;
 }
 
+// Whether some complete placement keeps the blocks of the depths of why
+// where path has them (1), none does (0), or the search ran out (-1).
+inline int placementKeeping(const Task& task, const lib::LevelMask& why, const lib::CutCorner* path) {
+  std::vector<lib::CutCorner> placed;
+  std::int64_t limit = 20000;
+  return anyPlacement(task, why, path, 1, placed, limit);
+}
+
 // One step of a walk: deeper at a free corner of depth d, else a sibling
 // of the last block, else back a few levels.
 inline void walkOn(std::mt19937& rng, const Task& task, lib::CutCorner* path, std::int32_t& d) {
