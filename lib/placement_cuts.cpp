@@ -122,14 +122,10 @@ Crossing crossingOf(const PlacementCuts& cuts, CutCorner c, std::int32_t axis) {
   return {rows, across, std::min(across + cuts.k - 1, cuts.n - 1), rows ? c.x : c.y};
 }
 
-// The levels that cover one of the rows (columns when rows is false) from
-// across to end.
-LevelMask membersAcross(const PlacementCuts& cuts, bool rows, std::int32_t across, std::int32_t end) {
-  LevelMask members;
-  for (std::int32_t line = across; line <= end; ++line) {
-    members = members | (rows ? cuts.rowMembers[line] : cuts.columnMembers[line]);
-  }
-  return members;
+// The levels that cover one of the rows (columns when rows is false) a
+// block with its corner on line across crosses.
+const LevelMask& membersAcross(const PlacementCuts& cuts, bool rows, std::int32_t across) {
+  return rows ? cuts.rowMembersAcross[across] : cuts.columnMembersAcross[across];
 }
 
 // Adds (step +1) or takes away the corner of a block at c in every row and
@@ -142,7 +138,7 @@ void markCrossings(PlacementCuts& cuts, CutCorner c, std::int32_t step) {
       Bits128& corners = rows ? cuts.rowCorners[line] : cuts.columnCorners[line];
       if (step > 0) setBit(corners, along); else clearBit(corners, along);
     }
-    const LevelMask touched = membersAcross(cuts, rows, across, end);
+    const LevelMask& touched = membersAcross(cuts, rows, across);
     if (step > 0) {
       const Bits128& ruled = cuts.ruled[along];
       forEachLevel(touched, [&](std::int32_t e) { cuts.blockedStarts[axis][e] = cuts.blockedStarts[axis][e] | ruled; });
@@ -177,47 +173,72 @@ const Bits128& blockedFor(PlacementCuts& cuts, bool rows, std::int32_t e) {
 // can jump back as far as the bound allows.
 LevelMask shortestReasons(const PlacementCuts& cuts, bool rows, const LevelMask& here, std::int32_t count) {
   const std::int32_t k = cuts.k;
-  // The standing blocks that rule out some start of some level here.
+  // The standing blocks that rule out some start of some level here, each
+  // with the starts it rules out and the levels here whose covered lines it
+  // crosses.
+  // (Plain words: these arrays are not cleared for every call.)
   std::int32_t blockers[2 * cutMaxLevels + 1];
+  std::uint64_t blockerRuled[2 * cutMaxLevels + 1][2];
+  std::uint64_t crosses[2 * cutMaxLevels + 1][2];
   std::int32_t blockerCount = 0;
   for (std::int32_t s = 0; s < cuts.standingCount; ++s) {
     const CutCorner c = cuts.standing[s];
     const std::int32_t across = rows ? c.y : c.x;
     const Bits128& ruled = cuts.ruled[rows ? c.x : c.y];
+    LevelMask crossed;
     bool rules = false;
     forEachLevel(here, [&](std::int32_t e) {
       const CutLevel& level = cuts.levels[e];
       const std::int32_t lo = rows ? level.coreRowLo : level.coreColumnLo;
       const std::int32_t hi = rows ? level.coreRowHi : level.coreColumnHi;
-      if (across <= hi && across + k - 1 >= lo && !(ruled & (rows ? level.xBits : level.yBits)).empty()) rules = true;
+      if (across > hi || across + k - 1 < lo) return;
+      addLevel(crossed, e);
+      if (!(ruled & (rows ? level.xBits : level.yBits)).empty()) rules = true;
     });
-    if (rules) blockers[blockerCount++] = s;
+    if (!rules) continue;
+    blockers[blockerCount] = s;
+    std::copy_n(ruled.w, 2, blockerRuled[blockerCount]);
+    std::copy_n(crossed.words, 2, crosses[blockerCount]);
+    ++blockerCount;
   }
   bool left[2 * cutMaxLevels + 1];
   for (std::int32_t b = 0; b < blockerCount; ++b) left[b] = false;
-  // Whether the levels fit with the blockers not left out.
-  const auto fit = [&]() {
-    Bits128 open;
-    forEachLevel(here, [&](std::int32_t e) {
-      const CutLevel& level = cuts.levels[e];
-      const std::int32_t lo = rows ? level.coreRowLo : level.coreColumnLo;
-      const std::int32_t hi = rows ? level.coreRowHi : level.coreColumnHi;
-      Bits128 corners;
-      for (std::int32_t b = 0; b < blockerCount; ++b) {
-        if (left[b]) continue;
-        const CutCorner c = cuts.standing[blockers[b]];
-        const std::int32_t across = rows ? c.y : c.x;
-        if (across <= hi && across + k - 1 >= lo) setBit(corners, rows ? c.x : c.y);
+  // The open starts of level e with the blockers not left out; a blocker
+  // left out changes only those of the levels it crosses.
+  const auto openOf = [&](std::int32_t e) {
+    std::uint64_t blocked0 = 0, blocked1 = 0;
+    for (std::int32_t b = 0; b < blockerCount; ++b) {
+      if (!left[b] && ((crosses[b][e >> 6] >> (e & 63)) & 1u) != 0) {
+        blocked0 |= blockerRuled[b][0];
+        blocked1 |= blockerRuled[b][1];
       }
-      open = open | ((rows ? level.xBits : level.yBits) & ~dilate(corners, k - 1));
-    });
-    return disjointIntervals(open, k, count) >= count;
+    }
+    const Bits128& starts = rows ? cuts.levels[e].xBits : cuts.levels[e].yBits;
+    return Bits128{{starts.w[0] & ~blocked0, starts.w[1] & ~blocked1}};
   };
+  std::uint64_t open[cutMaxLevels + 1][2];
+  forEachLevel(here, [&](std::int32_t e) { std::copy_n(openOf(e).w, 2, open[e]); });
   // Standing blocks go deepest last in the list.
   for (std::int32_t b = blockerCount - 1; b >= 0; --b) {
     if (cuts.standingDepth[blockers[b]] == 0) continue;
     left[b] = true;
-    if (fit()) left[b] = false;
+    const LevelMask crossed{{crosses[b][0], crosses[b][1]}};
+    std::uint64_t without[cutMaxLevels + 1][2];
+    Bits128 all;
+    forEachLevel(here, [&](std::int32_t e) {
+      if (hasLevel(crossed, e)) {
+        std::copy_n(openOf(e).w, 2, without[e]);
+      } else {
+        std::copy_n(open[e], 2, without[e]);
+      }
+      all.w[0] |= without[e][0];
+      all.w[1] |= without[e][1];
+    });
+    if (disjointIntervals(all, k, count) >= count) {
+      left[b] = false;  // the levels fit without it: it stays a reason
+    } else {
+      forEachLevel(crossed, [&](std::int32_t e) { std::copy_n(without[e], 2, open[e]); });
+    }
   }
   LevelMask reasons;
   for (std::int32_t b = 0; b < blockerCount; ++b) {
@@ -286,6 +307,15 @@ void prepareCuts(PlacementCuts& cuts) {
     level.columnLines = rangeBits(level.coreColumnLo, level.coreColumnHi);
     cuts.blockedStarts[0][d] = cuts.blockedStarts[1][d] = Bits128{};
     cuts.blockedStale[0][d] = cuts.blockedStale[1][d] = false;
+  }
+  for (std::int32_t across = 0; across < n; ++across) {
+    LevelMask rowsAcross, columnsAcross;
+    for (std::int32_t line = across; line <= std::min(across + k - 1, n - 1); ++line) {
+      rowsAcross = rowsAcross | cuts.rowMembers[line];
+      columnsAcross = columnsAcross | cuts.columnMembers[line];
+    }
+    cuts.rowMembersAcross[across] = rowsAcross;
+    cuts.columnMembersAcross[across] = columnsAcross;
   }
   for (std::int32_t c = 0; c < n; ++c) cuts.ruled[c] = rangeBits(c - k + 1, c + k - 1);
   cuts.depthsFrom[cuts.levelCount + 1] = LevelMask{};
@@ -357,7 +387,7 @@ bool crossedLinesHold(PlacementCuts& cuts, const LevelMask& remaining, CutCorner
     const bool rows = crossing.rows;
     Bits128 lines = rangeBits(crossing.across, crossing.end);
     const Bits128& ruled = cuts.ruled[crossing.along];
-    forEachLevel(intersect(membersAcross(cuts, rows, crossing.across, crossing.end), remaining), [&](std::int32_t e) {
+    forEachLevel(intersect(membersAcross(cuts, rows, crossing.across), remaining), [&](std::int32_t e) {
       const CutLevel& level = cuts.levels[e];
       if (!(ruled & (rows ? level.xBits : level.yBits)).empty()) lines = lines | (rows ? level.rowLines : level.columnLines);
     });

@@ -142,6 +142,10 @@ struct PlacementCuts {
   // The levels every one of whose blocks covers the row (column).
   LevelMask rowMembers[cutMaxSide]{};
   LevelMask columnMembers[cutMaxSide]{};
+  // The levels that cover one of the K rows (columns) a block with its
+  // corner at that row (column) crosses.
+  LevelMask rowMembersAcross[cutMaxSide]{};
+  LevelMask columnMembersAcross[cutMaxSide]{};
   LevelMask depthsFrom[cutMaxLevels + 2]{};    // depths d..levelCount
   LevelMask depthsBefore[cutMaxLevels + 2]{};  // depths 1..d-1
   // For every residue a mod K, the positions 0..N-1 congruent to a; and for

@@ -78,18 +78,26 @@ void addToGrid(PlacementCuts& cuts, CutCorner c, std::int32_t step) {
   const std::int32_t xHi = std::min(c.x + k - 1, cuts.n - 1);
   const std::int32_t yLo = std::max(0, c.y - k + 1);
   const std::int32_t width = std::min(c.y + k - 1, cuts.n - 1) - yLo + 1;  // at most 19
-  // Ones in the first width bytes of three words.
-  std::uint64_t ones[3] = {0, 0, 0};
+  // Step in each of the first width bytes of three words (taking away is
+  // adding the negation, modulo 2^64, which is the same subtraction).
+  std::uint64_t delta[3];
   for (std::int32_t w = 0; w < 3; ++w) {
     const std::int32_t part = std::clamp(width - 8 * w, 0, 8);
-    ones[w] = part == 8 ? 0x0101010101010101ull : (std::uint64_t{1} << (8 * part)) / 255;
+    const std::uint64_t ones = part == 8 ? 0x0101010101010101ull : (std::uint64_t{1} << (8 * part)) / 255;
+    delta[w] = step > 0 ? ones : std::uint64_t{0} - ones;
   }
   for (std::int32_t x = xLo; x <= xHi; ++x) {
     std::uint8_t* cell = cuts.grid[x] + yLo;
-    std::uint64_t words[3];
-    std::memcpy(words, cell, sizeof words);
-    for (std::int32_t w = 0; w < 3; ++w) words[w] = step > 0 ? words[w] + ones[w] : words[w] - ones[w];
-    std::memcpy(cell, words, sizeof words);
+    std::uint64_t a, b, c2;
+    std::memcpy(&a, cell, 8);
+    std::memcpy(&b, cell + 8, 8);
+    std::memcpy(&c2, cell + 16, 8);
+    a += delta[0];
+    b += delta[1];
+    c2 += delta[2];
+    std::memcpy(cell, &a, 8);
+    std::memcpy(cell + 8, &b, 8);
+    std::memcpy(cell + 16, &c2, 8);
   }
 }
 
