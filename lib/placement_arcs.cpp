@@ -110,15 +110,20 @@ void paintOwners(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
     if (x0 >= x1 || y0 >= y1) continue;
     const Bits128 rows = rangeBits(y0, y1 - 1);
     Bits128 fresh;  // the rows t paints first in some column
+    // The columns ascend, so the first column t paints in is the box's
+    // left edge and the last its right.
+    std::int32_t firstXi = -1, lastXi = -1;
     for (std::int32_t xi = x0; xi < x1; ++xi) {
       const Bits128 first = rows & ~painted[xi];
       if (first.empty()) continue;
       painted[xi] = painted[xi] | rows;
       fresh = fresh | first;
-      box[0] = std::min<std::int16_t>(box[0], level.xs[xi]);
-      box[1] = std::max<std::int16_t>(box[1], level.xs[xi]);
+      if (firstXi < 0) firstXi = xi;
+      lastXi = xi;
     }
-    if (fresh.empty()) continue;
+    if (firstXi < 0) continue;
+    box[0] = level.xs[firstXi];
+    box[1] = level.xs[lastXi];
     // fresh lies within y0..y1-1, below the count of candidate rows.
     box[2] = level.ys[std::min(lowestBit(fresh), cutMaxSide - 1)];
     box[3] = level.ys[std::min(highestBit(fresh), cutMaxSide - 1)];
@@ -144,7 +149,9 @@ LevelMask whyOut(PlacementCuts& cuts, std::int32_t f, std::int32_t d, const CutC
   for (std::int32_t o = 0; o < cuts.arcOwnerCount[f]; ++o) {
     const std::int32_t t = cuts.arcOwners[f][o];
     const std::int16_t* box = cuts.arcOwnBox[f][t];
-    if (reach && meets(k, c, box[0], box[2]) && meets(k, c, box[1], box[3])) continue;
+    // Both corners of the box meet c: with box[0] <= box[1] and box[2] <=
+    // box[3], four of the eight comparisons follow from the other four.
+    if (reach && box[1] - c.x < k && c.x - box[0] < k && box[3] - c.y < k && c.y - box[2] < k) continue;
     addLevel(why, t);
   }
   const std::int32_t dropped = cuts.arcCount[f] - cuts.arcLeft[f];
