@@ -44,6 +44,27 @@ inline bool anyInRange(const std::uint64_t* set, std::int32_t lo, std::int32_t h
   return false;
 }
 
+// The highest bit of lo..hi (lo <= hi, within the set) that is set, -1 when
+// none is.
+inline std::int32_t highestInRange(const std::uint64_t* set, std::int32_t lo, std::int32_t hi) {
+  for (std::int32_t w = hi / 64; w >= lo / 64; --w) {
+    std::uint64_t bits = set[w];
+    if (w == lo / 64) bits &= ~std::uint64_t{0} << (lo % 64);
+    if (w == hi / 64 && hi % 64 != 63) bits &= (std::uint64_t{1} << (hi % 64 + 1)) - 1;
+    if (bits != 0) return w * 64 + 63 - __builtin_clzll(bits);
+  }
+  return -1;
+}
+
+inline void clearRange(std::uint64_t* set, std::int32_t lo, std::int32_t hi) {
+  for (std::int32_t w = lo / 64; w <= hi / 64; ++w) {
+    std::uint64_t bits = ~std::uint64_t{0};
+    if (w == lo / 64) bits &= ~std::uint64_t{0} << (lo % 64);
+    if (w == hi / 64 && hi % 64 != 63) bits &= (std::uint64_t{1} << (hi % 64 + 1)) - 1;
+    set[w] &= ~bits;
+  }
+}
+
 // The lowest and the highest bit set; -1 for an empty set.
 inline std::int32_t lowestBit(const std::uint64_t* set) {
   for (int w = 0; w < maxWords; ++w) {

@@ -41,27 +41,6 @@ namespace {
 
 using board::lowOf;
 
-// The highest bit of lo..hi (lo <= hi, within the set) that is set, -1 when
-// none is.
-std::int32_t highestInRange(const std::uint64_t* set, std::int32_t lo, std::int32_t hi) {
-  for (std::int32_t w = hi / 64; w >= lo / 64; --w) {
-    std::uint64_t bits = set[w];
-    if (w == lo / 64) bits &= ~std::uint64_t{0} << (lo % 64);
-    if (w == hi / 64 && hi % 64 != 63) bits &= (std::uint64_t{1} << (hi % 64 + 1)) - 1;
-    if (bits != 0) return w * 64 + 63 - __builtin_clzll(bits);
-  }
-  return -1;
-}
-
-void clearRange(std::uint64_t* set, std::int32_t lo, std::int32_t hi) {
-  for (std::int32_t w = lo / 64; w <= hi / 64; ++w) {
-    std::uint64_t bits = ~std::uint64_t{0};
-    if (w == lo / 64) bits &= ~std::uint64_t{0} << (lo % 64);
-    if (w == hi / 64 && hi % 64 != 63) bits &= (std::uint64_t{1} << (hi % 64 + 1)) - 1;
-    set[w] &= ~bits;
-  }
-}
-
 void setUp(Tables& tab) {
   CoverBound& cb = tab.cover;
   const std::int32_t last = tab.n - tab.l;
@@ -90,7 +69,7 @@ bool pointsApart(const std::int16_t* lines, std::int32_t count, const std::int16
   for (std::int32_t t = 0; t < count; ++t) {
     const std::int32_t line = lines[t];
     if (covers[line] != 0 || line <= reach) continue;
-    const std::int32_t furthest = highestInRange(corners, lowOf(line, K), line < last ? line : last);
+    const std::int32_t furthest = bits::highestInRange(corners, lowOf(line, K), line < last ? line : last);
     if (furthest < 0 || took == cap) return false;
     taken[took++] = static_cast<std::int16_t>(line);
     reach = furthest + K - 1;
@@ -136,7 +115,7 @@ bool coverable(Tables& tab, std::int16_t k, std::int32_t left, std::int16_t posi
     for (int w = 0; w < words; ++w) cb.open[b][w] = cb.candidates[b][w];
   }
   if (position >= 0) {
-    clearRange(cb.open[fromB], 0, tab.el[tab.comb[position]].numx);
+    bits::clearRange(cb.open[fromB], 0, tab.el[tab.comb[position]].numx);
     // The prefix in row-major order: only its blocks in the last K - 1 rows
     // of corners reach the open rows.
     for (std::int32_t p = position; p >= 0; --p) {
@@ -144,7 +123,7 @@ bool coverable(Tables& tab, std::int16_t k, std::int32_t left, std::int16_t posi
       if (corner.numy + K <= fromB) break;
       const std::int32_t toB = corner.numy + K - 1 < nearTo ? corner.numy + K - 1 : nearTo;
       const std::int32_t toA = corner.numx + K - 1 < last ? corner.numx + K - 1 : last;
-      for (std::int32_t b = fromB; b <= toB; ++b) clearRange(cb.open[b], lowOf(corner.numx, K), toA);
+      for (std::int32_t b = fromB; b <= toB; ++b) bits::clearRange(cb.open[b], lowOf(corner.numx, K), toA);
     }
   }
   auto openRow = [&](std::int32_t b) -> const std::uint64_t* { return b <= nearTo ? cb.open[b] : cb.candidates[b]; };
@@ -154,7 +133,7 @@ bool coverable(Tables& tab, std::int16_t k, std::int32_t left, std::int16_t posi
     columns[w] = cb.columnsBelow[nearTo + 1][w];
     rows[w] = cb.rowsWith[w];
   }
-  clearRange(rows, 0, nearTo);
+  bits::clearRange(rows, 0, nearTo);
   for (std::int32_t b = fromB; b <= nearTo; ++b) {
     std::uint64_t any = 0;
     for (int w = 0; w < words; ++w) {
